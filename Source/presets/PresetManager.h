@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+// Saves, loads, lists and deletes the JSON preset files under <home>/Library/<plugin>/Presets,
+// keeps the current preset name and builds/reads the host's state document.
+class VarnholtPresetManager
+{
+public:
+    VarnholtPresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& pluginName);
+
+    juce::File getPresetsDirectory() const;
+    bool isFactoryPreset (const juce::String& name) const;
+
+    juce::var createPresetJson() const;
+    bool applyPresetJson (const juce::var& document);
+
+    bool savePreset (const juce::String& name);
+    bool loadPreset (const juce::String& name);
+    bool loadPresetFromFile (const juce::File& file);
+    bool deletePreset (const juce::String& name);
+
+    juce::StringArray getPresetList() const;
+    juce::String selectNextPreset() const;
+    juce::String selectPreviousPreset() const;
+    juce::String getCurrentPresetName() const;
+
+    std::unique_ptr<juce::XmlElement> createStateXml() const;
+    void restoreStateFromXml (const juce::XmlElement* root);
+
+    // Optional hooks for state that is not a parameter; nothing in this plug-in sets them.
+    std::function<juce::var()> getCustomState;
+    std::function<void (const juce::var&)> setCustomState;
+
+private:
+    juce::AudioProcessorValueTreeState& apvts;
+    juce::String pluginName;
+    juce::String currentPresetName { "Default" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnholtPresetManager)
+};

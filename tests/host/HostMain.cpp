@@ -1,0 +1,40 @@
+// The test host's entry point. JUCE's message loop runs on the main thread, as in a DAW;
+// the tests run on a second thread and hand message-thread work over to it.
+#include <juce_events/juce_events.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    if (GTEST_FLAG_GET (list_tests))
+        return RUN_ALL_TESTS();
+
+    // The web view's helper process talks over pipes; a helper that dies must not kill the host.
+    std::signal (SIGPIPE, SIG_IGN);
+
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("quorvane-host-home", "", false);
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    // Counting as a standalone app keeps JUCE's X11 setup complete enough to open editors.
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+
+    int result = 1;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        std::thread runner ([&result] {
+            result = RUN_ALL_TESTS();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        });
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        runner.join();
+    }
+
+    home.deleteRecursively();
+    return result;
+}
