@@ -254,3 +254,45 @@ test("createPresetBar builds a working bar, or reports a missing container", asy
     assert.deepEqual(await presetCalls(backend, mark), [["selectNextPreset"], ["loadPreset", "Init"]]);
     assert.equal(await page.textContent("#spare-bar span"), "Init");
 });
+
+test("saving by name trims it and refreshes; a blank name is refused without a call", async () => {
+    const { page, backend, console: messages } = await rig.open({ presets: { list: ALL_PRESETS, current: "Init" } });
+    const mark = await backend.mark();
+    const results = await page.evaluate(async () => {
+        const Juce = await import("/js/juce/index.js");
+        const manager = new window.VarnholtPresetManager({ getNativeFunction: Juce.getNativeFunction });
+        // a second start while the first is under way wires and refreshes nothing more
+        await Promise.all([manager.initialize(), manager.initialize()]);
+        return { blank: await manager.savePreset("   "), saved: await manager.savePreset("  Deep Cut "), shown: manager.getCurrentPreset() };
+    });
+    assert.deepEqual(results, { blank: false, saved: true, shown: "Deep Cut" });
+    assert.deepEqual(await presetCalls(backend, mark), [
+        ["getCurrentPreset"], ["getPresetList"],
+        ["savePreset", "Deep Cut"], ["getCurrentPreset"], ["getPresetList"],
+    ]);
+    assert.ok(messages.some((m) => m.type === "warning" && m.text === "[PresetManager] Empty preset name"));
+});
+
+test("a manager without native functions says so and fails every call quietly", async () => {
+    const { page, backend, console: messages } = await rig.open();
+    const mark = await backend.mark();
+    const results = await page.evaluate(async () => {
+        const manager = new window.VarnholtPresetManager({});
+        await manager.initialize();
+        return {
+            initialized: manager.isInitialized,
+            load: await manager.loadPreset("Init"),
+            next: await manager.selectNext(),
+            dialog: await manager.saveWithDialog(),
+        };
+    });
+    assert.deepEqual(results, { initialized: false, load: false, next: false, dialog: { success: false, name: "" } });
+    assert.deepEqual(await presetCalls(backend, mark), []);
+    const errors = messages.filter((m) => m.type === "error").map((m) => m.text.split(":")[0]);
+    assert.deepEqual(errors, [
+        "[PresetManager] getNativeFunction not provided - native functions unavailable",
+        "[PresetManager] Load failed",
+        "[PresetManager] selectNext failed",
+        "[PresetManager] saveWithDialog failed",
+    ]);
+});

@@ -100,22 +100,21 @@ export class PresetManager {
         }
     }
 
-    async selectNext() {
-        try {
-            const name = await this._native.selectNextPreset();
-            return name ? this.loadPreset(name) : false;
-        } catch (error) {
-            console.error("[PresetManager] selectNext failed:", error);
-            return false;
-        }
+    selectNext() {
+        return this._loadChosenPreset("selectNextPreset", "selectNext");
     }
 
-    async selectPrevious() {
+    selectPrevious() {
+        return this._loadChosenPreset("selectPreviousPreset", "selectPrevious");
+    }
+
+    // The plug-in picks the name (nothing is loaded by that); the page then loads it by name.
+    async _loadChosenPreset(chooser, action) {
         try {
-            const name = await this._native.selectPreviousPreset();
-            return name ? this.loadPreset(name) : false;
+            const name = await this._native[chooser]();
+            return name ? await this.loadPreset(name) : false;
         } catch (error) {
-            console.error("[PresetManager] selectPrevious failed:", error);
+            console.error(`[PresetManager] ${action} failed:`, error);
             return false;
         }
     }
@@ -140,34 +139,27 @@ export class PresetManager {
         }
     }
 
-    async saveWithDialog() {
-        try {
-            const result = await this._native.savePresetWithDialog();
-            if (!isSuccessfulDialog(result))
-                return failedDialog();
-            this.currentPreset = typeof result.name === "string" ? result.name : "";
-            this._updateDisplay();
-            await this.refresh();
-            this.options.onPresetChanged(this.currentPreset);
-            return result;
-        } catch (error) {
-            console.error("[PresetManager] saveWithDialog failed:", error);
-            return failedDialog();
-        }
+    saveWithDialog() {
+        return this._runDialog("savePresetWithDialog", "saveWithDialog", (name) => name);
     }
 
-    async loadFromFile() {
+    loadFromFile() {
+        return this._runDialog("loadPresetFromFile", "loadFromFile", (name) => name || "Loaded Preset");
+    }
+
+    // A dialog answers { success, name } when it closes; only a success changes the bar.
+    async _runDialog(dialog, action, shownName) {
         try {
-            const result = await this._native.loadPresetFromFile();
+            const result = await this._native[dialog]();
             if (!isSuccessfulDialog(result))
                 return failedDialog();
-            this.currentPreset = (typeof result.name === "string" && result.name) || "Loaded Preset";
+            this.currentPreset = shownName(typeof result.name === "string" ? result.name : "");
             this._updateDisplay();
             await this.refresh();
             this.options.onPresetChanged(this.currentPreset);
             return result;
         } catch (error) {
-            console.error("[PresetManager] loadFromFile failed:", error);
+            console.error(`[PresetManager] ${action} failed:`, error);
             return failedDialog();
         }
     }

@@ -47,7 +47,7 @@ export function installFakeJuce({ parameters, config }) {
         // AudioParameterInt and AudioParameterChoice: linear lambdas, snapping to whole numbers
         return {
             start, end, interval, skew,
-            to0to1: (v) => clamp(clamp(f(f(v - start) / f(end - start)), 0, 1), 0, 1),
+            to0to1: (v) => clamp(f(f(v - start) / f(end - start)), 0, 1),
             from0to1: (n) => clamp(f(f(clamp(n, 0, 1) * f(end - start)) + start), start, end),
             snap: (v) => roundToInt(clamp(v, start, end)),
         };
@@ -58,18 +58,18 @@ export function installFakeJuce({ parameters, config }) {
         const range = makeRange(p);
         const convertTo0to1 = (plain) => range.to0to1(range.snap(f(plain)));
         const convertFrom0to1 = (n) => range.snap(range.from0to1(clamp(f(n), 0, 1)));
-        const param = {
+        return {
             spec: p,
             range,
             convertTo0to1,
             convertFrom0to1,
-            // AudioParameterBool keeps the normalised value as given; the others keep a snapped plain value
-            stored: p.kind === "bool" ? f(p.default) : f(p.default),
+            // AudioParameterBool keeps the normalised value as given, the others a snapped plain value
+            // (a switch's default 0 or 1 is both).
+            stored: f(p.default),
             getValue() { return p.kind === "bool" ? this.stored : convertTo0to1(this.stored); },
             setValue(n) { this.stored = p.kind === "bool" ? f(n) : convertFrom0to1(n); },
-            relayValue: 0,
+            relayValue: 0,   // WebSliderRelay's last value
         };
-        return param;
     }
 
     const params = new Map(parameters.map((p) => [p.id, makeParameter(p)]));
