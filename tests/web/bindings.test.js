@@ -146,14 +146,8 @@ for (const [failure, config] of [
     });
 }
 
-// Band rows (rate list and mix slider per band) are built by the grid; these bindings are
-// checked wherever the rows exist.
-test("band rate lists and band mix sliders follow and set their parameters", async (t) => {
+test("band rate lists and band mix sliders follow and set their parameters", async () => {
     const { page, backend } = await rig.open({ values: { band1_rate: 3, band1_depth: 0.35 } });
-    if (await page.locator("#band-rate-0").count() === 0) {
-        t.skip("the page has no band rows");
-        return;
-    }
 
     assert.equal(await page.inputValue("#band-rate-1"), "3");
     assert.equal(await page.inputValue("#band-mix-1"), "35");
@@ -178,12 +172,8 @@ test("band rate lists and band mix sliders follow and set their parameters", asy
 
 // The step counts may be reported before the grid exists; the grid must show them all the same.
 for (const initialReports of ["beforeStartup", "afterStartup"]) {
-    test(`visible steps follow the step counts reported ${initialReports.replace("Startup", " start-up")}`, async (t) => {
+    test(`visible steps follow the step counts reported ${initialReports.replace("Startup", " start-up")}`, async () => {
         const { page } = await rig.open({ values: { steps: 8, band2_steps: 12, band3_steps: 1 }, initialReports });
-        if (await page.locator(".step-cell").count() === 0) {
-            t.skip("the page has no step grid");
-            return;
-        }
         const visible = await page.evaluate(() => [0, 1, 2, 3].map((b) =>
             [...document.querySelectorAll(`.step-cell[data-band="${b}"]`)]
                 .filter((cell) => getComputedStyle(cell).display !== "none").length));
