@@ -400,7 +400,9 @@ function toggleStep(band, step) {
 function cycleVelocity(band, step) {
     if (state.euclideanActive[band])
         return;
-    const level = currentLevel(band, step);
+    // Levels arrive in single precision (0.26 as 0.2599999...): compare them at the parameter's
+    // 0.01 resolution, or every boundary of the cycle would be off by one stop.
+    const level = Math.round(currentLevel(band, step) * 100) / 100;
     const index = VELOCITY_CYCLE.findIndex((stop) => level < stop + 0.01);
     const next = index < 0 ? 0 : VELOCITY_CYCLE[(index + 1) % VELOCITY_CYCLE.length];
     writeStepLevel(band, step, next);

@@ -130,6 +130,8 @@ export function useBrowserRig() {
     //   answers         fixed answers by native function name
     //   hold            native functions whose calls stay unanswered until backend.release
     //   throwOn         native functions whose calls make the bridge throw
+    //   initScript      a function run in the page after the fake is installed, before any page
+    //                   script (with initArg as its argument)
     // Resolves when start-up ran and every message was delivered; writes from then on are the test's.
     async function open(config = {}) {
         const context = await browser.newContext({ viewport: VIEW });
@@ -150,8 +152,11 @@ export function useBrowserRig() {
             await route.fulfill({ status: 200, contentType: resource[1], body: fs.readFileSync(resource[0]) });
         });
 
+        const { initScript, initArg, ...fakeConfig } = config;
         const presets = { factory: FACTORY_PRESETS, list: FACTORY_PRESETS, current: "Default", ...config.presets };
-        await page.addInitScript(installFakeJuce, { parameters: PARAMETERS, config: { ...config, presets } });
+        await page.addInitScript(installFakeJuce, { parameters: PARAMETERS, config: { ...fakeConfig, presets } });
+        if (initScript)
+            await page.addInitScript(initScript, initArg);
 
         const started = page.waitForEvent("console", {
             predicate: (message) => message.text() === "Quorvane UI initialized",
