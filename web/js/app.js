@@ -217,12 +217,15 @@ function button(className, text, title, onClick) {
     const made = element("button", className, text);
     if (title)
         made.title = title;
-    made.addEventListener("click", (event) => {
-        event.stopPropagation();
-        onClick();
-    });
+    made.addEventListener("click", onClick);
     return made;
 }
+
+// Mute and solo act on their band alone; their clicks go no further.
+const ownClick = (action) => (event) => {
+    event.stopPropagation();
+    action();
+};
 
 function createBandRow({ id: band, name }) {
     const row = element("div", "band-row");
@@ -231,10 +234,10 @@ function createBandRow({ id: band, name }) {
     const label = element("div", "band-label");
     label.dataset.tooltip = `${name} band: Shows the frequency range for this band. Frequencies are set by the crossover sliders between bands.`;
     const top = element("div", "band-label-top");
-    const mute = button("ms-btn mute-btn", "M", `Mute ${name} band`, () => toggleMute(band));
+    const mute = button("ms-btn mute-btn", "M", `Mute ${name} band`, ownClick(() => toggleMute(band)));
     mute.id = `mute-${band}`;
     mute.dataset.tooltip = `Mute: Bypass the ${name} band sequencer (pass audio through unaffected).`;
-    const solo = button("ms-btn solo-btn", "S", `Solo ${name} band`, () => toggleSolo(band));
+    const solo = button("ms-btn solo-btn", "S", `Solo ${name} band`, ownClick(() => toggleSolo(band)));
     solo.id = `solo-${band}`;
     solo.dataset.tooltip = `Solo: Mute all other bands so only ${name} is sequenced. Click again to unsolo.`;
     top.append(element("strong", "", name), mute, solo);
