@@ -227,6 +227,25 @@ for (const { what, end } of LOST_RELEASES) {
     }
 }
 
+test("a new press ends a gesture whose release was lost", async () => {
+    const { page, backend } = await rig.open();
+    const a = await cellCentre(page, 1, 3);
+    const b = await cellCentre(page, 2, 6);
+    const mark = await backend.mark();
+    await page.evaluate(({ a, b }) => {
+        const fire = (target, type, { x, y }, dy, buttons) => target.dispatchEvent(new MouseEvent(type, {
+            bubbles: true, cancelable: true, clientX: x, clientY: y + dy, button: 0, buttons,
+        }));
+        fire(document.elementFromPoint(a.x, a.y), "mousedown", a, 0, 1);
+        fire(document.elementFromPoint(b.x, b.y), "mousedown", b, 0, 1);
+        fire(document, "mousemove", b, -30, 1);
+        fire(document, "mouseup", b, -30, 0);
+    }, { a, b });
+    await backend.settle();
+    assert.deepEqual((await backend.writes(mark)).map((w) => w.id), ["step_b2_s6"]);
+    near(await backend.plain("step_b2_s6"), 0.3, "the second press's step");
+});
+
 test("a drag under way goes on writing when its band switches to Euclidean", async () => {
     const { page, backend } = await rig.open();
     const { x, y } = await cellCentre(page, 0, 1);

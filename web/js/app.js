@@ -347,28 +347,31 @@ function writeStepLevel(band, step, level) {
 
 const currentLevel = (band, step) => stepState(band, step)?.getNormalisedValue() ?? 0;
 
+// Ends the gesture under way, if any, without a click.
+let endStepGesture = null;
+
 function startStepInteraction(band, step, downEvent) {
     if (state.euclideanActive[band])
         return;
+    endStepGesture?.();
 
     const startY = downEvent.clientY;
     const startLevel = currentLevel(band, step);
     const shiftHeld = downEvent.shiftKey;
     let dragging = false;
 
+    // The mouseup of a press released outside the view may never arrive: a move without a held
+    // button, or the window losing focus, ends the gesture as well.
     const finish = () => {
         document.removeEventListener("mousemove", onMove);
         document.removeEventListener("mouseup", onUp);
-        window.removeEventListener("blur", abandon);
+        window.removeEventListener("blur", finish);
+        endStepGesture = null;
     };
-
-    // The mouseup of a press released outside the view may never arrive: a move without a held
-    // button, or the window losing focus, ends the gesture without a click.
-    const abandon = () => finish();
 
     const onMove = (event) => {
         if (event.buttons === 0) {
-            abandon();
+            finish();
             return;
         }
         const travel = startY - event.clientY;
@@ -391,7 +394,8 @@ function startStepInteraction(band, step, downEvent) {
 
     document.addEventListener("mousemove", onMove);
     document.addEventListener("mouseup", onUp);
-    window.addEventListener("blur", abandon);
+    window.addEventListener("blur", finish);
+    endStepGesture = finish;
 }
 
 function toggleStep(band, step) {
