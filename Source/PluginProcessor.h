@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "ParameterLayout.h"
+#include "engine/StepSequencer.h"
 #include "presets/PresetManager.h"
 
 #include <array>
@@ -87,6 +88,7 @@ private:
     int getStepIndex (double positionInBeats, int stepCount, int rateIndex, float swing) const;
     float getTargetGainForBand (int band, int step, int stepCount) const;
     void updateEuclideanPatterns();
+    static quorvane::engine::EuclideanPattern generateEuclideanPattern (int steps, int pulses, int offset);
     void updateCrossoverFrequencies();
 
     void initialiseFactoryPresets();
@@ -120,6 +122,7 @@ private:
     float lastAttackMs = -1.0f;
     float lastReleaseMs = -1.0f;
     double sampleRate = 44100.0;
+    int preparedBlockSize = 0;   // 0 until prepareToPlay: nothing is processed before it
 
     // Set by the host's program calls, read by whichever thread asks.
     std::atomic<int> currentProgram { 0 };
