@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "engine/BandSplit.h"
+#include "engine/GainEnvelopes.h"
 #include "presets/FactoryPresets.h"
 
 #include <algorithm>
@@ -245,6 +246,20 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         stepCount[b] = quorvane::engine::bandStepCount (truncated (bandParams[b].steps), globalSteps);
     }
 
+    // Steps are looked at only where a band's grid position moves: the sample at which that
+    // happens is searched for, so the rest of the block runs without any step arithmetic. The
+    // results are the same as asking every sample.
+    const auto positionAt = [blockPosition, beatsPerSample] (int i) { return blockPosition + (double) i * beatsPerSample; };
+    std::array<int, quorvane::ids::numBands> nextStepCheck {};
+    nextStepCheck.fill (numSamples);
+
+    const auto findNextStepCheck = [&] (size_t b, int from, quorvane::engine::StepPosition at) {
+        const bool searchable = beatsPerSample >= 0.0
+                             && quorvane::engine::stepPositionsInRange (positionAt (from), positionAt (numSamples - 1), rateIndex[b]);
+        return searchable ? quorvane::engine::nextStepPositionChange (from, numSamples, at, rateIndex[b], swing, positionAt)
+                          : from + 1;
+    };
+
     if (sequencing)
     {
         for (size_t b = 0; b < bandParams.size(); ++b)
@@ -253,6 +268,7 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             lastStep[b] = s;
             currentStep[b].store (s);
             envelopes[b].target = getTargetGainForBand ((int) b, s, stepCount[b]);
+            nextStepCheck[b] = findNextStepCheck (b, 0, quorvane::engine::stepPosition (blockPosition, rateIndex[b], swing));
         }
     }
 
@@ -263,39 +279,75 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     float* const left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
     float* const right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The envelopes live in locals for the block, so the per-sample work stays in registers.
+    quorvane::engine::GainEnvelopes gains;
+    for (size_t b = 0; b < envelopes.size(); ++b)
     {
-        if (sequencing)
+        gains.current[b] = envelopes[b].current;
+        gains.target[b] = envelopes[b].target;
+        gains.attackStep[b] = envelopes[b].attackStep;
+        gains.releaseStep[b] = envelopes[b].releaseStep;
+        gains.smoothed[b] = smoothedGain[b];
+    }
+    gains.smoothingCoefficient = smoothingCoefficient;
+
+    const auto splitSamples = [this, left, right] (int from, int to, const std::array<float, 4>& g) {
+        for (int i = from; i < to; ++i)
         {
-            const double position = blockPosition + (double) i * beatsPerSample;
-            for (size_t b = 0; b < bandParams.size(); ++b)
+            if (left != nullptr)
+                left[i] = quorvane::engine::splitAndSum (crossoverSplit, crossoverLow, crossoverHigh, 0, left[i], g[0], g[1], g[2], g[3]);
+            if (right != nullptr)
+                right[i] = quorvane::engine::splitAndSum (crossoverSplit, crossoverLow, crossoverHigh, 1, right[i], g[0], g[1], g[2], g[3]);
+        }
+    };
+
+    // Renders samples [from, to), within which no target changes.
+    const auto render = [&] (int from, int to) {
+        for (int i = from; i < to;)
+        {
+            const bool moved = gains.advance();
+            const auto g = gains.smoothed;
+            splitSamples (i, i + 1, g);
+            ++i;
+            if (! moved)
             {
-                const int s = getStepIndex (position, stepCount[b], rateIndex[b], swing);
+                // Settled: the gains stay exactly as they are until the next target change.
+                splitSamples (i, to, g);
+                break;
+            }
+        }
+    };
+
+    for (int i = 0; i < numSamples;)
+    {
+        int segmentEnd = numSamples;
+
+        for (size_t b = 0; b < bandParams.size(); ++b)
+        {
+            if (sequencing && nextStepCheck[b] == i)
+            {
+                const auto at = quorvane::engine::stepPosition (positionAt (i), rateIndex[b], swing);
+                const int s = quorvane::engine::stepFromPosition (at, stepCount[b]);
                 if (s != lastStep[b])
                 {
                     lastStep[b] = s;
                     currentStep[b].store (s);
-                    envelopes[b].target = getTargetGainForBand ((int) b, s, stepCount[b]);
+                    gains.target[b] = getTargetGainForBand ((int) b, s, stepCount[b]);
                 }
+                nextStepCheck[b] = findNextStepCheck (b, i, at);
             }
+            segmentEnd = std::min (segmentEnd, nextStepCheck[b]);
         }
 
-        for (size_t b = 0; b < envelopes.size(); ++b)
-        {
-            auto& e = envelopes[b];
-            if (e.target > e.current)
-                e.current = std::min (e.current + e.attackStep, e.target);
-            else if (e.current > e.target)
-                e.current = std::max (e.current - e.releaseStep, e.target);
+        render (i, segmentEnd);
+        i = segmentEnd;
+    }
 
-            smoothedGain[b] += (e.current - smoothedGain[b]) * smoothingCoefficient;
-        }
-
-        const float g0 = smoothedGain[0], g1 = smoothedGain[1], g2 = smoothedGain[2], g3 = smoothedGain[3];
-        if (left != nullptr)
-            left[i] = quorvane::engine::splitAndSum (crossoverSplit, crossoverLow, crossoverHigh, 0, left[i], g0, g1, g2, g3);
-        if (right != nullptr)
-            right[i] = quorvane::engine::splitAndSum (crossoverSplit, crossoverLow, crossoverHigh, 1, right[i], g0, g1, g2, g3);
+    for (size_t b = 0; b < envelopes.size(); ++b)
+    {
+        envelopes[b].current = gains.current[b];
+        envelopes[b].target = gains.target[b];
+        smoothedGain[b] = gains.smoothed[b];
     }
 
     if (clockRuns)

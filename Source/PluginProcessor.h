@@ -108,7 +108,7 @@ private:
     juce::dsp::LinkwitzRileyFilter<float> crossoverSplit;
     juce::dsp::LinkwitzRileyFilter<float> crossoverLow;
     juce::dsp::LinkwitzRileyFilter<float> crossoverHigh;
-    juce::dsp::DryWetMixer<float> dryWetMixer { 10 };
+    juce::dsp::DryWetMixer<float> dryWetMixer { 0 };
 
     std::array<BandEnvelope, quorvane::ids::numBands> envelopes {};
     std::array<float, quorvane::ids::numBands> smoothedGain { 1.0f, 1.0f, 1.0f, 1.0f };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 // The sequencing rules as pure functions of plain parameter values: no state, no allocation,
@@ -31,26 +32,107 @@ inline int truncateToInt (double value) noexcept
     return -2147483647 - 1;
 }
 
-// The step a song position falls on. Odd step intervals, counted from position 0, start later by
-// swing * length / 2; negative positions give step 0.
-inline int stepIndex (double positionInBeats, int stepCount, int rateIndex, float swing) noexcept
+// Where a song position stands on a rate's grid: the step interval it lies in (counted from
+// position 0; only needed while swing is active, else 0) and the swung step quotient.
+struct StepPosition
 {
-    if (rateIndex < 0 || rateIndex >= numNoteRates)
-        rateIndex = fallbackRateIndex;
+    int interval = 0;
+    int quotient = 0;
 
-    const double length = noteLengthInBeats[(std::size_t) rateIndex];
+    bool operator== (const StepPosition& other) const noexcept
+    {
+        return interval == other.interval && quotient == other.quotient;
+    }
+    bool operator!= (const StepPosition& other) const noexcept { return ! operator== (other); }
+};
+
+inline int validRateIndex (int rateIndex) noexcept
+{
+    return (rateIndex < 0 || rateIndex >= numNoteRates) ? fallbackRateIndex : rateIndex;
+}
+
+// Odd step intervals, counted from position 0, start later by swing * length / 2.
+inline StepPosition stepPosition (double positionInBeats, int rateIndex, float swing) noexcept
+{
+    const double length = noteLengthInBeats[(std::size_t) validRateIndex (rateIndex)];
+    StepPosition result;
     double swingOffset = 0.0;
 
     if (swing > 0.01f)
     {
-        const int interval = truncateToInt (positionInBeats / length);
-        if (interval % 2 == 1)
+        result.interval = truncateToInt (positionInBeats / length);
+        if (result.interval % 2 == 1)
             swingOffset = ((double) swing * length) * 0.5;
     }
 
-    int step = truncateToInt ((positionInBeats - swingOffset) / length);
-    step = step % stepCount;
+    result.quotient = truncateToInt ((positionInBeats - swingOffset) / length);
+    return result;
+}
+
+// The step a grid position plays in a cycle of stepCount steps; negative positions give step 0.
+inline int stepFromPosition (StepPosition position, int stepCount) noexcept
+{
+    const int step = position.quotient % stepCount;
     return step < 0 ? 0 : step;
+}
+
+// The step a song position falls on.
+inline int stepIndex (double positionInBeats, int stepCount, int rateIndex, float swing) noexcept
+{
+    return stepFromPosition (stepPosition (positionInBeats, rateIndex, swing), stepCount);
+}
+
+// Whether a run of positions from first to last stays clear of the int range when converted to
+// grid positions, so that stepPosition never decreases along it.
+inline bool stepPositionsInRange (double first, double last, int rateIndex) noexcept
+{
+    const double length = noteLengthInBeats[(std::size_t) validRateIndex (rateIndex)];
+    constexpr double limit = 1.0e9;
+    return std::abs (first / length) < limit && std::abs (last / length) < limit;
+}
+
+// The first sample index in (from, end) whose grid position differs from `at`, the grid position
+// of sample `from`, or end if there is none. positionAt (i) must not decrease with i and the run
+// must be in range (above). Within one interval the swung quotient cannot decrease either, so the
+// samples that share `at` form one unbroken run from `from`; a galloping search finds its end with
+// a handful of evaluations instead of one per sample.
+template <typename PositionAt>
+int nextStepPositionChange (int from, int end, StepPosition at, int rateIndex, float swing, PositionAt&& positionAt)
+{
+    const auto differs = [&] (int i) { return stepPosition (positionAt (i), rateIndex, swing) != at; };
+
+    int same = from;   // known to share `at`
+    int stride = 1;
+    int other;         // known to differ
+
+    for (;;)
+    {
+        const int probe = same + stride;
+        if (probe >= end - 1)
+        {
+            if (end - 1 <= same || ! differs (end - 1))
+                return end;
+            other = end - 1;
+            break;
+        }
+        if (differs (probe))
+        {
+            other = probe;
+            break;
+        }
+        same = probe;
+        stride *= 2;
+    }
+
+    while (other - same > 1)
+    {
+        const int mid = same + (other - same) / 2;
+        if (differs (mid))
+            other = mid;
+        else
+            same = mid;
+    }
+    return other;
 }
 
 // A band's step count: its own when set to 2 or more, otherwise the global one.
