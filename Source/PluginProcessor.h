@@ -108,6 +108,9 @@ private:
     juce::dsp::LinkwitzRileyFilter<float> crossoverSplit;
     juce::dsp::LinkwitzRileyFilter<float> crossoverLow;
     juce::dsp::LinkwitzRileyFilter<float> crossoverHigh;
+    // No wet latency is ever set, so the dry path needs no delay line: with a capacity of 0 JUCE
+    // copies the dry block instead of running it through a zero-length fractional delay, which
+    // gives the same samples at a fraction of the cost.
     juce::dsp::DryWetMixer<float> dryWetMixer { 0 };
 
     std::array<BandEnvelope, quorvane::ids::numBands> envelopes {};
