@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 // The four band gains of one sample: each band's envelope ramps linearly towards its target
 // (attack up, release down) and a one-pole smoother rounds off the corners. Held as plain arrays
@@ -35,7 +36,9 @@ struct GainEnvelopes
             const float smoothedNow = smoothed[(size_t) b];
             const float smoothedNext = smoothedNow + (next - smoothedNow) * smoothingCoefficient;
 
-            moved |= (next != now) | (smoothedNext != smoothedNow);
+            // Exact comparison on purpose: only a true fixed point may be skipped.
+            const std::not_equal_to<float> differs;
+            moved |= differs (next, now) | differs (smoothedNext, smoothedNow);
             current[(size_t) b] = next;
             smoothed[(size_t) b] = smoothedNext;
         }

@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 // Small helpers the audio tests share: plain parameter values, test signals, measurements.
@@ -68,12 +69,18 @@ inline bool allFinite (const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
+// Bit for bit the same float.
+inline bool sameFloat (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
 inline bool sameSamples (const juce::AudioBuffer<float>& a, int channelA, const juce::AudioBuffer<float>& b, int channelB)
 {
     if (a.getNumSamples() != b.getNumSamples())
         return false;
     for (int i = 0; i < a.getNumSamples(); ++i)
-        if (std::memcmp (a.getReadPointer (channelA) + i, b.getReadPointer (channelB) + i, sizeof (float)) != 0)
+        if (! sameFloat (a.getSample (channelA, i), b.getSample (channelB, i)))
             return false;
     return true;
 }

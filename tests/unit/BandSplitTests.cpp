@@ -93,7 +93,7 @@ TEST (BandSplit, WeightsEachBandAndSumsInBandOrder)
             const float x = input.getSample (0, i);
             const float y = splitAndSum (f.split, f.low, f.high, 0, x, g[0], g[1], g[2], g[3]);
             const auto& b = bands[(size_t) i];
-            identical = identical && y == ((b[0] * g[0] + b[1] * g[1]) + b[2] * g[2]) + b[3] * g[3];
+            identical = identical && audiotest::sameFloat (y, ((b[0] * g[0] + b[1] * g[1]) + b[2] * g[2]) + b[3] * g[3]);
             differenceFromInput += std::abs (y - x);
         }
         EXPECT_TRUE (identical) << g[0] << " " << g[1] << " " << g[2] << " " << g[3];

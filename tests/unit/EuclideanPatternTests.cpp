@@ -56,13 +56,17 @@ TEST (EuclideanPattern, EveryParameterCombinationKeepsItsShape)
             {
                 ASSERT_TRUE (unrotated[(size_t) i] == 0 || unrotated[(size_t) i] == 1);
                 if (i >= steps)
+                {
                     ASSERT_EQ (unrotated[(size_t) i], 0) << steps << "/" << pulses;
+                }
                 count += unrotated[(size_t) i];
             }
             ASSERT_EQ (count, std::min (pulses, steps)) << steps << "/" << pulses;
 
             if (pulses > 0)
+            {
                 EXPECT_EQ (unrotated[(size_t) steps - 1], 1) << "last step of " << steps << "/" << pulses;
+            }
             EXPECT_EQ (unrotated[0] == 1, pulses >= steps) << "first step of " << steps << "/" << pulses;
 
             for (int offset = 0; offset <= 31; ++offset)
