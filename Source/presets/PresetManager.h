@@ -36,9 +36,16 @@ public:
     std::function<void (const juce::var&)> setCustomState;
 
 private:
+    juce::File factoryFolder() const;
+    juce::File userFolder() const;
+    void setCurrentPresetName (const juce::String& name);
+
     juce::AudioProcessorValueTreeState& apvts;
     juce::String pluginName;
+
+    // Read and written by the message thread and by the host's state calls on their own thread.
     juce::String currentPresetName { "Default" };
+    mutable juce::CriticalSection currentPresetNameLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnholtPresetManager)
 };
