@@ -21,4 +21,7 @@ struct QuorvaneProcessorTestAccess
         }
         return all;
     }
+
+    static void applyFactoryPreset (P& p, int index) { p.applyFactoryPreset (index); }
+    static void initialiseFactoryPresets (P& p) { p.initialiseFactoryPresets(); }
 };
