@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -191,5 +192,33 @@ inline bool canWriteFileIn (const juce::File& folder, size_t bytes = 16 * 1024)
     ok = ok && probe.getSize() == (juce::int64) bytes;
     probe.deleteFile();
     return ok;
+}
+} // namespace presettest
+
+namespace presettest
+{
+// A state blob in JUCE's binary XML layout around any text; length overrides the length field.
+inline juce::MemoryBlock blobAround (const juce::String& xmlText, std::optional<juce::int32> length = std::nullopt)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (0x21324356);
+    const auto utf8 = xmlText.toUTF8();
+    const auto size = (juce::int32) utf8.sizeInBytes() - 1;
+    out.writeInt (length.value_or (size));
+    out.write (utf8.getAddress(), (size_t) size);
+    out.writeByte (0);
+    out.flush();
+    return blob;
+}
+
+inline void restore (QuorvaneAudioProcessor& p, const juce::MemoryBlock& blob)
+{
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+inline juce::String xmlOf (const juce::MemoryBlock& blob)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
 }
 } // namespace presettest
