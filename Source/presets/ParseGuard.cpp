@@ -34,8 +34,8 @@ bool jsonNestingWithin (const juce::String& text, int maxDepth)
             if (++depth > maxDepth)
                 return false;
         }
-        else if (c == '}' || c == ']')
-            --depth;   // a stray closer makes the reader fail before it nests any further
+        else if ((c == '}' || c == ']') && depth > 0)
+            --depth;   // a closer the reader does not accept stops it before it nests any further
     }
 
     return true;
