@@ -149,6 +149,7 @@ struct XmlScanner
         if (! skipName())
             return false;
 
+        juce::StringArray attributeNames;
         for (;;)
         {
             skipWhitespace();
@@ -162,8 +163,17 @@ struct XmlScanner
                 ++p;
                 return ++depth <= maxDepth;
             }
+            const auto nameStart = p;
             if (! skipName())
                 return false;
+
+            // JUCE keeps both copies of a repeated attribute and the state tree reads the first,
+            // so such a document would not come back the same from the next save.
+            const juce::String attributeName (nameStart, p);
+            if (attributeNames.contains (attributeName))
+                return false;
+            attributeNames.add (attributeName);
+
             skipWhitespace();
             if (*p != '=')
                 return false;

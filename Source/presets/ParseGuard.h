@@ -13,7 +13,8 @@ constexpr int maxDocumentNesting = 64;
 bool jsonNestingWithin (const juce::String& text, int maxDepth = maxDocumentNesting);
 
 // False when the XML text nests elements deeper than maxDepth, or holds anything beyond the
-// plain element/attribute/text form JUCE writes (a DOCTYPE, an unknown entity, a broken tag):
-// the reader's DTD entities can expand into elements or into each other without end.
+// plain element/attribute/text form JUCE writes (a DOCTYPE, an unknown entity, a broken tag, a
+// repeated attribute): the reader's DTD entities can expand into elements or into each other
+// without end.
 bool xmlIsPlainAndShallow (const juce::String& text, int maxDepth = maxDocumentNesting);
 } // namespace quorvane::presets

@@ -65,6 +65,8 @@ TEST (ParseGuard, XmlNestingAndForm)
         { "a broken tag", R"(<r><a "x">)" + times ("<a>", 100) + "</r>", false },
         { "an attribute without a value", R"(<r><a x>)" + times ("<a>", 100) + "</r>", false },
         { "a closer without an opener", "</a><r/>", false },
+        { "a repeated attribute", R"(<r><PARAM id="mix" value="1" id="swing"/></r>)", false },
+        { "the same name in two elements", R"(<r id="a"><PARAM id="mix"/></r>)", true },
         { "an unterminated comment", "<r><!-- ", false },
     };
 
