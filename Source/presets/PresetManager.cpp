@@ -10,16 +10,11 @@ namespace
 {
 constexpr const char* defaultPresetName = "Default";
 constexpr const char* customStateTag = "CustomState";
-const juce::Identifier stateType ("Parameters");
+constexpr const char* stateType = "Parameters";   // the type of the parameter tree
 
 void log (const juce::String& message)
 {
     juce::Logger::writeToLog ("[PresetManager] " + message);
-}
-
-void logInvalidName (const juce::String& name)
-{
-    log ("Invalid preset name: " + name);
 }
 } // namespace
 
@@ -86,17 +81,26 @@ bool VarnholtPresetManager::applyPresetJson (const juce::var& document)
     return true;
 }
 
-bool VarnholtPresetManager::savePreset (const juce::String& name)
+std::optional<juce::File> VarnholtPresetManager::userFileFor (const juce::String& name) const
 {
     if (name.isEmpty())
-        return false;
+        return std::nullopt;
 
-    const auto file = presetFileIn (userFolder(), name);
+    // A name that would lead out of the preset folders reads, writes and deletes nothing.
+    auto file = presetFileIn (userFolder(), name);
     if (file == juce::File())
     {
-        logInvalidName (name);
-        return false;
+        log ("Invalid preset name: " + name);
+        return std::nullopt;
     }
+    return file;
+}
+
+bool VarnholtPresetManager::savePreset (const juce::String& name)
+{
+    const auto file = userFileFor (name);
+    if (! file)
+        return false;
 
     if (isFactoryPreset (name))
     {
@@ -106,7 +110,7 @@ bool VarnholtPresetManager::savePreset (const juce::String& name)
 
     userFolder().createDirectory();
 
-    if (! replaceFileAtomically (file, toPresetText (createPresetJson())))
+    if (! replaceFileAtomically (*file, toPresetText (createPresetJson())))
         return false;
 
     setCurrentPresetName (name);
@@ -116,18 +120,13 @@ bool VarnholtPresetManager::savePreset (const juce::String& name)
 
 bool VarnholtPresetManager::loadPreset (const juce::String& name)
 {
-    if (name.isEmpty())
+    const auto userFile = userFileFor (name);
+    if (! userFile)
         return false;
 
     auto file = presetFileIn (factoryFolder(), name);
-    if (file == juce::File())
-    {
-        logInvalidName (name);
-        return false;
-    }
-
     if (! file.existsAsFile())
-        file = presetFileIn (userFolder(), name);
+        file = *userFile;
 
     if (! file.existsAsFile())
     {
@@ -164,15 +163,9 @@ bool VarnholtPresetManager::loadPresetFromFile (const juce::File& file)
 
 bool VarnholtPresetManager::deletePreset (const juce::String& name)
 {
-    if (name.isEmpty())
+    const auto file = userFileFor (name);
+    if (! file)
         return false;
-
-    const auto file = presetFileIn (userFolder(), name);
-    if (file == juce::File())
-    {
-        logInvalidName (name);
-        return false;
-    }
 
     if (isFactoryPreset (name))
     {
@@ -180,7 +173,7 @@ bool VarnholtPresetManager::deletePreset (const juce::String& name)
         return false;
     }
 
-    if (! file.existsAsFile() || ! file.deleteFile())
+    if (! file->existsAsFile() || ! file->deleteFile())
         return false;
 
     const juce::ScopedLock lock (currentPresetNameLock);
@@ -205,7 +198,10 @@ juce::StringArray VarnholtPresetManager::getPresetList() const
     return names;
 }
 
-juce::String VarnholtPresetManager::selectNextPreset() const
+juce::String VarnholtPresetManager::selectNextPreset() const { return neighbourInList (1); }
+juce::String VarnholtPresetManager::selectPreviousPreset() const { return neighbourInList (-1); }
+
+juce::String VarnholtPresetManager::neighbourInList (int direction) const
 {
     const auto names = getPresetList();
     const auto current = getCurrentPresetName();
@@ -213,18 +209,7 @@ juce::String VarnholtPresetManager::selectNextPreset() const
         return current;
 
     const auto index = names.indexOf (current);
-    return index < 0 ? names[0] : names[(index + 1) % names.size()];
-}
-
-juce::String VarnholtPresetManager::selectPreviousPreset() const
-{
-    const auto names = getPresetList();
-    const auto current = getCurrentPresetName();
-    if (names.isEmpty())
-        return current;
-
-    const auto index = names.indexOf (current);
-    return index < 0 ? names[0] : names[(index + names.size() - 1) % names.size()];
+    return index < 0 ? names[0] : names[(index + names.size() + direction) % names.size()];
 }
 
 juce::String VarnholtPresetManager::getCurrentPresetName() const
@@ -261,7 +246,7 @@ void VarnholtPresetManager::restoreStateFromXml (const juce::XmlElement* root)
     if (root == nullptr)
         return;
 
-    if (root->hasTagName (stateType.toString()))
+    if (root->hasTagName (stateType))
     {
         auto tree = juce::ValueTree::fromXml (*root);
 

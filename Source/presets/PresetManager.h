@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Saves, loads, lists and deletes the JSON preset files under <home>/Library/<plugin>/Presets,
 // keeps the current preset name and builds/reads the host's state document.
@@ -38,6 +39,8 @@ public:
 private:
     juce::File factoryFolder() const;
     juce::File userFolder() const;
+    std::optional<juce::File> userFileFor (const juce::String& name) const;   // logs a name it refuses
+    juce::String neighbourInList (int direction) const;
     void setCurrentPresetName (const juce::String& name);
 
     juce::AudioProcessorValueTreeState& apvts;

@@ -291,3 +291,39 @@ TEST (PresetManager, FactoryPresetTestLooksForTheFile)
     EXPECT_FALSE (m.isFactoryPreset ("Init"));
     EXPECT_TRUE (m.savePreset ("Init"));   // no longer protected
 }
+
+// Nothing in the plug-in sets the custom-state hooks; when something does, presets and the
+// host's state carry the value beside the parameters.
+TEST (PresetManager, CustomStateHooksTravelInPresetsAndState)
+{
+    ScopedHome home;
+    QuorvaneAudioProcessor p;
+    auto& manager = p.presetManager;
+
+    EXPECT_FALSE (manager.createPresetJson().getDynamicObject()->hasProperty ("customState"));
+    EXPECT_EQ (manager.createStateXml()->getChildByName ("CustomState"), nullptr);
+
+    juce::var received;
+    manager.getCustomState = [] { return juce::JSON::parse (R"({"colour": "teal"})"); };
+    manager.setCustomState = [&received] (const juce::var& v) { received = v; };
+
+    const auto document = manager.createPresetJson();
+    const auto& members = document.getDynamicObject()->getProperties();
+    ASSERT_EQ (members.size(), 4);
+    EXPECT_EQ (members.getName (0).toString(), juce::String ("parameters"));
+    EXPECT_EQ (members.getName (1).toString(), juce::String ("customState"));
+
+    ASSERT_TRUE (manager.savePreset ("Coloured"));
+    ASSERT_TRUE (manager.loadPreset ("Coloured"));
+    EXPECT_EQ (received["colour"].toString(), juce::String ("teal"));
+
+    received = juce::var();
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (received["colour"].toString(), juce::String ("teal"));
+
+    // Saved twice, the state still holds one custom-state element.
+    p.getStateInformation (state);
+    EXPECT_EQ (juce::parseXML (xmlOf (state))->getChildByName ("CustomState")->getNextElementWithTagName ("CustomState"), nullptr);
+}

@@ -23,8 +23,11 @@ public:
     ScopedHome()
         : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {})),
           folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("quorvane-preset-home", "", false))
+                      .getChildFile ("quorvane-preset-home-" + juce::String (::getpid()) + "-"
+                                     + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
     {
+        // Test processes run side by side: the name must be this one's alone.
+        jassert (! folder.exists());
         folder.createDirectory();
         ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
