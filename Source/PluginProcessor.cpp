@@ -2,6 +2,7 @@
 #include "engine/BandSplit.h"
 #include "engine/GainEnvelopes.h"
 #include "presets/FactoryPresets.h"
+#include "presets/StateBlob.h"
 
 #include <algorithm>
 #include <cmath>
@@ -432,9 +433,27 @@ const juce::String QuorvaneAudioProcessor::getProgramName (int index)
 
 void QuorvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-// TODO: the state document (parameters, current preset name, tooltip setting).
-void QuorvaneAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void QuorvaneAudioProcessor::setStateInformation (const void*, int) {}
+void QuorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto xml = presetManager.createStateXml();
+    if (xml == nullptr)
+        return;
+
+    xml->setAttribute ("tooltipsEnabled", tooltipsEnabled.load() ? 1 : 0);
+    copyXmlToBinary (*xml, destData);
+}
+
+void QuorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = quorvane::presets::parseStateBlob (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName ("Parameters"))
+        return;
+
+    if (xml->hasAttribute ("tooltipsEnabled"))
+        tooltipsEnabled.store (xml->getBoolAttribute ("tooltipsEnabled"));
+
+    presetManager.restoreStateFromXml (xml.get());
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

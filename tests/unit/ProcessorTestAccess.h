@@ -7,6 +7,9 @@ struct QuorvaneProcessorTestAccess
 {
     using P = QuorvaneAudioProcessor;
 
+    static void applyFactoryPreset (P& p, int index) { p.applyFactoryPreset (index); }
+    static void initialiseFactoryPresets (P& p) { p.initialiseFactoryPresets(); }
+
     static std::vector<std::atomic<float>*> cachedPointers (P& p)
     {
         std::vector<std::atomic<float>*> all { p.mixParam, p.stepsParam, p.rateParam, p.swingParam, p.attackParam,
