@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "presets/FactoryPresets.h"
+#include "editor/PluginEditor.h"
 
 using namespace quorvane::ids;
 
@@ -71,7 +72,7 @@ bool QuorvaneAudioProcessor::producesMidi() const { return false; }
 // TODO: the web editor; until then hosts get JUCE's generic parameter editor.
 juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuorvaneAudioProcessorEditor (*this);
 }
 
 bool QuorvaneAudioProcessor::hasEditor() const { return true; }
