@@ -3,6 +3,10 @@
 #include "PluginProcessor.h"
 #include "WebResources.h"
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
 namespace
 {
 using quorvane::ids::BandSetting;
@@ -57,6 +61,23 @@ const char* jsBool (bool value)
 {
     return value ? "true" : "false";
 }
+
+// JUCE loads WebKitGTK into the host's process and closes it again when the module shuts down.
+// Loading it starts threads of its own that outlive the close, and they crash the host once their
+// code is unmapped; so the libraries stay loaded for the rest of the process.
+void keepWebKitLoaded()
+{
+   #if JUCE_LINUX
+    static const bool pinned = []
+    {
+        for (auto* name : { "libjavascriptcoregtk-4.1.so", "libwebkit2gtk-4.1.so",
+                            "libjavascriptcoregtk-4.0.so", "libwebkit2gtk-4.0.so" })
+            dlopen (name, RTLD_LAZY | RTLD_NODELETE);
+        return true;
+    }();
+    juce::ignoreUnused (pinned);
+   #endif
+}
 } // namespace
 
 QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcessor& p)
@@ -83,6 +104,7 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
         for (int s = 0; s < maxSteps; ++s)
             makeRelay (stepRelays[(size_t) b][(size_t) s], stepParamId (b, s));
 
+    keepWebKitLoaded();
     webView = std::make_unique<juce::WebBrowserComponent> (createWebViewOptions());
 
     // Each attachment sends its parameter's value to the relay as it is built, so the page
@@ -220,7 +242,11 @@ void QuorvaneAudioProcessorEditor::timerCallback()
     for (const auto& step : processorRef.currentStep)
         args << step.load() << ",";
 
-    webView->evaluateJavascript ("if (window.updatePlayhead) window.updatePlayhead(" + args + jsBool (signal) + ");");
+    // The result is not needed, but JUCE's Linux web view answers every evaluation and hands the
+    // answers to the waiting callbacks in order: an evaluation without one would pass its answer
+    // on to the next evaluation that waits for a result.
+    webView->evaluateJavascript ("if (window.updatePlayhead) window.updatePlayhead(" + args + jsBool (signal) + ");",
+                                 [] (juce::WebBrowserComponent::EvaluationResult) {});
 
     pushTooltipStateIfNeeded();
 }
