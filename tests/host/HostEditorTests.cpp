@@ -517,17 +517,32 @@ std::map<juce::String, juce::String> snapshot (const juce::File& folder)
         files[f.getFullPathName()] = f.loadFileAsString();
     return files;
 }
+
+// An open editor on an instance whose preset manager has installed the factory presets.
+class HostEditorPresets : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plugin = host::loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        if (! factoryPresetsInstalled())
+            GTEST_SKIP() << "this build installs no factory presets: no preset manager to call";
+
+        session = std::make_unique<host::EditorSession> (*plugin);
+        ASSERT_TRUE (session->waitForPage());
+    }
+
+    void TearDown() override { session.reset(); }
+
+    host::PluginPtr plugin;
+    std::unique_ptr<host::EditorSession> session;
+};
 } // namespace
 
-TEST (HostEditor, PresetFunctionsWorkOnThePresetsFolder)
+TEST_F (HostEditorPresets, FunctionsWorkOnThePresetsFolder)
 {
-    auto plugin = host::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    if (! factoryPresetsInstalled())
-        GTEST_SKIP() << "this build installs no factory presets: no preset manager to call";
-
-    host::EditorSession editor (*plugin);
-    ASSERT_TRUE (editor.waitForPage());
+    auto& editor = *session;
 
     const juce::StringArray factory { "Ambient Shimmer", "Bass Foundation", "Classic Sidechain", "Dubstep Pulse",
                                       "Euclidean Groove", "Half-Time Feel", "Hi-Hat Chop", "Init", "Phase Cascade",
@@ -575,15 +590,9 @@ TEST (HostEditor, PresetFunctionsWorkOnThePresetsFolder)
     EXPECT_EQ (asStrings (r.value), factory);
 }
 
-TEST (HostEditor, HostileNamesAreRefusedAndTouchNoFile)
+TEST_F (HostEditorPresets, HostileNamesAreRefusedAndTouchNoFile)
 {
-    auto plugin = host::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    if (! factoryPresetsInstalled())
-        GTEST_SKIP() << "this build installs no factory presets: no preset manager to call";
-
-    host::EditorSession editor (*plugin);
-    ASSERT_TRUE (editor.waitForPage());
+    auto& editor = *session;
 
     // Bait files where escaping names would land, relative to the user folder and absolute.
     const auto home = host::homeFolder();
