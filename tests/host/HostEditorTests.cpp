@@ -302,8 +302,9 @@ TEST (HostEditor, PlayheadCarriesTheStepsThePlugInPublishes)
     fillWithNoise (buffer, random);
     plugin->processBlock (buffer, midi);
 
-    auto r = editor.evaluateUntil ("return window.playhead;",
-                                   [] (const juce::var& v) { return juce::JSON::toString (v, true).contains ("true"); });
+    auto r = editor.evaluateUntil ("return window.playhead;", [] (const juce::var& v) {
+        return juce::JSON::toString (v["steps"], true) == "[9, 9, 9, 9]" && isTrue (v["hasSignal"]);
+    });
     EXPECT_TRUE (r.ok) << r.error;
     EXPECT_EQ (juce::JSON::toString (r.value["steps"], true), juce::String ("[9, 9, 9, 9]"));
     EXPECT_TRUE (isTrue (r.value["hasSignal"]));
