@@ -87,6 +87,15 @@ void setFromHost (juce::AudioProcessorParameter& p, float value)
     });
 }
 
+// A slider state of the page maps normalised values with its parameter's range only once the
+// attachment's properties have reached it.
+bool waitForSliderProperties (host::EditorSession& editor, const juce::String& id)
+{
+    const auto r = editor.evaluateUntil (host::withJuce ("return Juce.getSliderState(" + id.quoted ('\'') + ").properties.name;"),
+                                         [] (const juce::var& v) { return v.toString().isNotEmpty(); });
+    return r.ok && r.value.toString().isNotEmpty();
+}
+
 juce::String tooltipToggleIsActive()
 {
     return "return document.getElementById('tooltip-toggle').classList.contains('active');";
@@ -187,8 +196,16 @@ TEST (HostEditor, PageEditsReachParametersAndParameterChangesReachThePage)
     auto* rate = host::findParameter (*plugin, "Rate");
     ASSERT_TRUE (mix != nullptr && enable != nullptr && rate != nullptr);
 
+    // The page's states get their parameters' properties (range, choices) from the attachments.
+    auto r = editor.evaluateUntil (host::withJuce ("return [Juce.getSliderState('mix').properties.name,"
+                                                   " Juce.getToggleState('band0_enable').properties.name,"
+                                                   " Juce.getComboBoxState('rate').properties.choices.length];"),
+                                   [] (const juce::var& v) { return v[0].toString() == "Mix" && v[1].toString().isNotEmpty() && static_cast<int> (v[2]) == 10; });
+    ASSERT_TRUE (r.ok) << r.error;
+    EXPECT_EQ (r.value[1].toString(), juce::String ("Band 1 (Sub) Enable"));
+
     // Page -> relay -> parameter, for each kind of relay.
-    auto r = editor.evaluate (host::withJuce ("Juce.getSliderState('mix').setNormalisedValue(0.25);"
+    r = editor.evaluate (host::withJuce ("Juce.getSliderState('mix').setNormalisedValue(0.25);"
                                               " Juce.getToggleState('band0_enable').setValue(false);"
                                               " Juce.getComboBoxState('rate').setChoiceIndex(3);"
                                               " return true;"));
@@ -440,6 +457,7 @@ TEST (HostEditor, OpenAndCloseTwentyTimes)
         // Every other page sets a parameter before its editor closes.
         if (i % 2 == 1)
         {
+            ASSERT_TRUE (waitForSliderProperties (editor, "mix"));
             const auto value = 0.05f * (float) i;
             const auto r = editor.evaluate (host::withJuce ("Juce.getSliderState('mix').setNormalisedValue("
                                                             + juce::String (value) + "); return true;"));
@@ -465,8 +483,8 @@ TEST (HostEditor, TwoInstancesShowTwoIndependentEditors)
 
     host::EditorSession a (*first);
     host::EditorSession b (*second);
-    ASSERT_TRUE (a.waitForPage());
-    ASSERT_TRUE (b.waitForPage());
+    ASSERT_TRUE (a.waitForPage() && waitForSliderProperties (a, "swing"));
+    ASSERT_TRUE (b.waitForPage() && waitForSliderProperties (b, "swing"));
 
     auto r = a.evaluate (host::withJuce ("Juce.getSliderState('swing').setNormalisedValue(0.2); return true;"));
     ASSERT_TRUE (r.ok) << r.error;
