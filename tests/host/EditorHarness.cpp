@@ -108,8 +108,8 @@ void EditorSession::close()
 
     // JUCE's VST3 hosting calls the fd callbacks it collected for one turn of the event loop even
     // when an earlier callback in that turn deleted their run loop. Deleting the plug-in in the
-    // same turn as its editor would do that, so let the loop finish this turn first.
-    juce::Thread::sleep (100);
+    // same turn as its editor would do that, so let the loop handle the closed editor's events first.
+    juce::Thread::sleep (300);
 }
 
 JsResult EditorSession::evaluate (const juce::String& functionBody, int timeoutMs)
