@@ -3,6 +3,7 @@
 #include "engine/GainEnvelopes.h"
 #include "presets/FactoryPresets.h"
 #include "presets/StateBlob.h"
+#include "editor/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -412,7 +413,7 @@ bool QuorvaneAudioProcessor::producesMidi() const { return false; }
 // TODO: the web editor; until then hosts get JUCE's generic parameter editor.
 juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuorvaneAudioProcessorEditor (*this);
 }
 
 bool QuorvaneAudioProcessor::hasEditor() const { return true; }
