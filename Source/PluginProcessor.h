@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "ParameterLayout.h"
+#include "engine/StepSequencer.h"
 #include "presets/PresetManager.h"
 
 #include <array>
@@ -87,6 +88,7 @@ private:
     int getStepIndex (double positionInBeats, int stepCount, int rateIndex, float swing) const;
     float getTargetGainForBand (int band, int step, int stepCount) const;
     void updateEuclideanPatterns();
+    static quorvane::engine::EuclideanPattern generateEuclideanPattern (int steps, int pulses, int offset);
     void updateCrossoverFrequencies();
 
     void initialiseFactoryPresets();
@@ -106,7 +108,10 @@ private:
     juce::dsp::LinkwitzRileyFilter<float> crossoverSplit;
     juce::dsp::LinkwitzRileyFilter<float> crossoverLow;
     juce::dsp::LinkwitzRileyFilter<float> crossoverHigh;
-    juce::dsp::DryWetMixer<float> dryWetMixer { 10 };
+    // No wet latency is ever set, so the dry path needs no delay line: with a capacity of 0 JUCE
+    // copies the dry block instead of running it through a zero-length fractional delay, which
+    // gives the same samples at a fraction of the cost.
+    juce::dsp::DryWetMixer<float> dryWetMixer { 0 };
 
     std::array<BandEnvelope, quorvane::ids::numBands> envelopes {};
     std::array<float, quorvane::ids::numBands> smoothedGain { 1.0f, 1.0f, 1.0f, 1.0f };
@@ -120,6 +125,7 @@ private:
     float lastAttackMs = -1.0f;
     float lastReleaseMs = -1.0f;
     double sampleRate = 44100.0;
+    int preparedBlockSize = 0;   // 0 until prepareToPlay: nothing is processed before it
 
     // Set by the host's program calls, read by whichever thread asks.
     std::atomic<int> currentProgram { 0 };

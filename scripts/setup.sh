@@ -22,7 +22,7 @@ PACKAGES=(
     libxrender-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev libasound2-dev libcurl4-gnutls-dev
     libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth imagemagick ccache chromium nodejs npm
+    xvfb xauth x11-utils imagemagick ccache chromium nodejs npm
 )
 
 install_packages() {

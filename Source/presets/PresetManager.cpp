@@ -1,7 +1,22 @@
 #include "PresetManager.h"
+#include "AtomicFileWrite.h"
+#include "ParseGuard.h"
+#include "PresetDocument.h"
+#include "PresetName.h"
 
-// TODO: preset files, preset list and the state document are not implemented yet; every
-// operation below reports failure or nothing.
+using namespace quorvane::presets;
+
+namespace
+{
+constexpr const char* defaultPresetName = "Default";
+constexpr const char* customStateTag = "CustomState";
+constexpr const char* stateType = "Parameters";   // the type of the parameter tree
+
+void log (const juce::String& message)
+{
+    juce::Logger::writeToLog ("[PresetManager] " + message);
+}
+} // namespace
 
 VarnholtPresetManager::VarnholtPresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& name)
     : apvts (state), pluginName (name)
@@ -16,16 +31,245 @@ juce::File VarnholtPresetManager::getPresetsDirectory() const
         .getChildFile ("Presets");
 }
 
-bool VarnholtPresetManager::isFactoryPreset (const juce::String&) const { return false; }
-juce::var VarnholtPresetManager::createPresetJson() const { return {}; }
-bool VarnholtPresetManager::applyPresetJson (const juce::var&) { return false; }
-bool VarnholtPresetManager::savePreset (const juce::String&) { return false; }
-bool VarnholtPresetManager::loadPreset (const juce::String&) { return false; }
-bool VarnholtPresetManager::loadPresetFromFile (const juce::File&) { return false; }
-bool VarnholtPresetManager::deletePreset (const juce::String&) { return false; }
-juce::StringArray VarnholtPresetManager::getPresetList() const { return {}; }
-juce::String VarnholtPresetManager::selectNextPreset() const { return currentPresetName; }
-juce::String VarnholtPresetManager::selectPreviousPreset() const { return currentPresetName; }
-juce::String VarnholtPresetManager::getCurrentPresetName() const { return currentPresetName; }
-std::unique_ptr<juce::XmlElement> VarnholtPresetManager::createStateXml() const { return {}; }
-void VarnholtPresetManager::restoreStateFromXml (const juce::XmlElement*) {}
+juce::File VarnholtPresetManager::factoryFolder() const { return getPresetsDirectory().getChildFile ("Factory"); }
+juce::File VarnholtPresetManager::userFolder() const { return getPresetsDirectory().getChildFile ("User"); }
+
+bool VarnholtPresetManager::isFactoryPreset (const juce::String& name) const
+{
+    return presetFileIn (factoryFolder(), name).existsAsFile();
+}
+
+juce::var VarnholtPresetManager::createPresetJson() const
+{
+    auto* document = new juce::DynamicObject();
+    juce::var result (document);
+
+    document->setProperty ("parameters", createParametersObject (apvts.processor));
+    if (getCustomState)
+        document->setProperty ("customState", getCustomState());
+    document->setProperty ("version", documentVersion);
+    document->setProperty ("plugin", pluginName);
+    return result;
+}
+
+bool VarnholtPresetManager::applyPresetJson (const juce::var& document)
+{
+    auto* object = document.getDynamicObject();
+    if (object == nullptr)
+        return false;
+
+    if (object->hasProperty ("parameters"))
+    {
+        if (auto* parameters = object->getProperty ("parameters").getDynamicObject())
+        {
+            for (const auto& member : parameters->getProperties())
+            {
+                auto* parameter = apvts.getParameter (member.name.toString());
+                if (parameter == nullptr)
+                    continue;
+
+                // NaN or infinity must never reach the audio thread; that parameter keeps its value.
+                if (const auto value = toFiniteFloat (member.value))
+                    parameter->setValueNotifyingHost (*value);
+            }
+        }
+    }
+
+    if (setCustomState && object->hasProperty ("customState"))
+        setCustomState (object->getProperty ("customState"));
+
+    return true;
+}
+
+std::optional<juce::File> VarnholtPresetManager::userFileFor (const juce::String& name) const
+{
+    if (name.isEmpty())
+        return std::nullopt;
+
+    // A name that would lead out of the preset folders reads, writes and deletes nothing.
+    auto file = presetFileIn (userFolder(), name);
+    if (file == juce::File())
+    {
+        log ("Invalid preset name: " + name);
+        return std::nullopt;
+    }
+    return file;
+}
+
+bool VarnholtPresetManager::savePreset (const juce::String& name)
+{
+    const auto file = userFileFor (name);
+    if (! file)
+        return false;
+
+    if (isFactoryPreset (name))
+    {
+        log ("Cannot overwrite factory preset: " + name);
+        return false;
+    }
+
+    userFolder().createDirectory();
+
+    if (! replaceFileAtomically (*file, toPresetText (createPresetJson())))
+        return false;
+
+    setCurrentPresetName (name);
+    log ("Preset saved: " + name);
+    return true;
+}
+
+bool VarnholtPresetManager::loadPreset (const juce::String& name)
+{
+    const auto userFile = userFileFor (name);
+    if (! userFile)
+        return false;
+
+    auto file = presetFileIn (factoryFolder(), name);
+    if (! file.existsAsFile())
+        file = *userFile;
+
+    if (! file.existsAsFile())
+    {
+        log ("Preset not found: " + name);
+        return false;
+    }
+
+    if (! applyPresetJson (readPresetFile (file)))
+        return false;
+
+    setCurrentPresetName (name);
+    log ("Preset loaded: " + name);
+    return true;
+}
+
+bool VarnholtPresetManager::loadPresetFromFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+    {
+        log ("File not found: " + file.getFullPathName());
+        return false;
+    }
+
+    if (! applyPresetJson (readPresetFile (file)))
+    {
+        log ("Failed to parse preset file: " + file.getFullPathName());
+        return false;
+    }
+
+    setCurrentPresetName (file.getFileNameWithoutExtension());
+    log ("Preset loaded from file: " + file.getFullPathName());
+    return true;
+}
+
+bool VarnholtPresetManager::deletePreset (const juce::String& name)
+{
+    const auto file = userFileFor (name);
+    if (! file)
+        return false;
+
+    if (isFactoryPreset (name))
+    {
+        log ("Cannot delete factory preset: " + name);
+        return false;
+    }
+
+    if (! file->existsAsFile() || ! file->deleteFile())
+        return false;
+
+    const juce::ScopedLock lock (currentPresetNameLock);
+    if (currentPresetName == name)
+        currentPresetName = defaultPresetName;
+    return true;
+}
+
+juce::StringArray VarnholtPresetManager::getPresetList() const
+{
+    juce::StringArray names;
+
+    if (const auto factory = factoryFolder(); factory.isDirectory())
+        for (const auto& file : factory.findChildFiles (juce::File::findFiles, false, "*.json"))
+            names.add (file.getFileNameWithoutExtension());
+
+    if (const auto user = userFolder(); user.isDirectory())
+        for (const auto& file : user.findChildFiles (juce::File::findFiles, false, "*.json"))
+            names.addIfNotAlreadyThere (file.getFileNameWithoutExtension());
+
+    names.sort (true);
+    return names;
+}
+
+juce::String VarnholtPresetManager::selectNextPreset() const { return neighbourInList (1); }
+juce::String VarnholtPresetManager::selectPreviousPreset() const { return neighbourInList (-1); }
+
+juce::String VarnholtPresetManager::neighbourInList (int direction) const
+{
+    const auto names = getPresetList();
+    const auto current = getCurrentPresetName();
+    if (names.isEmpty())
+        return current;
+
+    const auto index = names.indexOf (current);
+    return index < 0 ? names[0] : names[(index + names.size() + direction) % names.size()];
+}
+
+juce::String VarnholtPresetManager::getCurrentPresetName() const
+{
+    const juce::ScopedLock lock (currentPresetNameLock);
+    return currentPresetName;
+}
+
+void VarnholtPresetManager::setCurrentPresetName (const juce::String& name)
+{
+    const juce::ScopedLock lock (currentPresetNameLock);
+    currentPresetName = name;
+}
+
+std::unique_ptr<juce::XmlElement> VarnholtPresetManager::createStateXml() const
+{
+    auto xml = apvts.copyState().createXml();
+    if (xml == nullptr)
+        return nullptr;
+
+    xml->setAttribute ("currentPreset", getCurrentPresetName());
+
+    if (getCustomState)
+    {
+        xml->deleteAllChildElementsWithTagName (customStateTag);
+        xml->createNewChildElement (customStateTag)->setAttribute ("data", juce::JSON::toString (getCustomState(), true));
+    }
+
+    return xml;
+}
+
+void VarnholtPresetManager::restoreStateFromXml (const juce::XmlElement* root)
+{
+    if (root == nullptr)
+        return;
+
+    if (root->hasTagName (stateType))
+    {
+        auto tree = juce::ValueTree::fromXml (*root);
+
+        // A value that is not a finite number is dropped for the parameter's current one, so
+        // NaN or infinity never reaches the audio thread.
+        static const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
+        for (auto child : tree)
+        {
+            if (! child.hasType (paramType) || ! child.hasProperty (valueKey))
+                continue;
+
+            if (auto* current = apvts.getRawParameterValue (child.getProperty (idKey).toString()))
+                if (! toFiniteFloat (child.getProperty (valueKey)))
+                    child.setProperty (valueKey, (double) current->load(), nullptr);
+        }
+
+        apvts.replaceState (tree);
+
+        if (setCustomState)
+            if (auto* custom = root->getChildByName (customStateTag))
+                if (const auto data = custom->getStringAttribute ("data"); jsonNestingWithin (data))
+                    setCustomState (juce::JSON::parse (data));
+    }
+
+    setCurrentPresetName (root->getStringAttribute ("currentPreset", defaultPresetName));
+}

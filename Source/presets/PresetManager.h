@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Saves, loads, lists and deletes the JSON preset files under <home>/Library/<plugin>/Presets,
 // keeps the current preset name and builds/reads the host's state document.
@@ -36,9 +37,18 @@ public:
     std::function<void (const juce::var&)> setCustomState;
 
 private:
+    juce::File factoryFolder() const;
+    juce::File userFolder() const;
+    std::optional<juce::File> userFileFor (const juce::String& name) const;   // logs a name it refuses
+    juce::String neighbourInList (int direction) const;
+    void setCurrentPresetName (const juce::String& name);
+
     juce::AudioProcessorValueTreeState& apvts;
     juce::String pluginName;
+
+    // Read and written by the message thread and by the host's state calls on their own thread.
     juce::String currentPresetName { "Default" };
+    mutable juce::CriticalSection currentPresetNameLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnholtPresetManager)
 };

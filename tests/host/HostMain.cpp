@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 int main (int argc, char** argv)
@@ -16,9 +17,12 @@ int main (int argc, char** argv)
     // The web view's helper process talks over pipes; a helper that dies must not kill the host.
     std::signal (SIGPIPE, SIG_IGN);
 
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("quorvane-host-home", "", false);
-    home.createDirectory();
+    // mkdtemp: ctest runs many of these processes side by side, each needs a folder of its own.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("quorvane-host-home-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return 1;
+    const juce::File home (pattern);
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
     // Counting as a standalone app keeps JUCE's X11 setup complete enough to open editors.

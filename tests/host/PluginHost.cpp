@@ -27,6 +27,10 @@ void onMessageThread (const std::function<void()>& fn)
 
 void MessageThreadDeleter::operator() (juce::AudioPluginInstance* instance) const
 {
+    // JUCE's VST3 hosting still calls, within the same turn of the event loop, the fd callbacks
+    // of a run loop that the deletion of the last instance destroys. Give the plug-in's pending
+    // events (those of a just closed editor) a moment to be handled first.
+    juce::Thread::sleep (200);
     onMessageThread ([instance] { delete instance; });
 }
 

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("quorvane-unit-home", "", false);
-    home.createDirectory();
+    // mkdtemp: ctest runs many of these processes side by side, each needs a folder of its own.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("quorvane-unit-home-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return 1;
+    const juce::File home (pattern);
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
     int result = 0;

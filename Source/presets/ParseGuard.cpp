@@ -1,0 +1,255 @@
+#include "ParseGuard.h"
+
+namespace quorvane::presets
+{
+bool jsonNestingWithin (const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+    juce::juce_wchar quote = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (quote != 0)
+        {
+            if (c == '\\')
+            {
+                if (p.isEmpty())
+                    break;
+                ++p;
+            }
+            else if (c == quote)
+            {
+                quote = 0;
+            }
+            continue;
+        }
+
+        // JUCE's reader accepts single-quoted strings too.
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '{' || c == '[')
+        {
+            if (++depth > maxDepth)
+                return false;
+        }
+        else if ((c == '}' || c == ']') && depth > 0)
+            --depth;   // a closer the reader does not accept stops it before it nests any further
+    }
+
+    return true;
+}
+
+namespace
+{
+// The characters of tag and attribute names, as JUCE's XML reader takes them.
+bool isXmlNameChar (juce::juce_wchar c)
+{
+    if (c < 128)
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+
+    return c >= 160 && juce::CharacterFunctions::isLetterOrDigit (c);
+}
+
+struct XmlScanner
+{
+    juce::String::CharPointerType p;
+    int maxDepth;
+    int depth = 0;
+
+    bool startsWith (const char* s) const
+    {
+        auto q = p;
+        for (; *s != 0; ++s, ++q)
+            if (*q != (juce::juce_wchar) (unsigned char) *s)
+                return false;
+        return true;
+    }
+
+    bool skipPast (const char* terminator)
+    {
+        const auto index = p.indexOf (juce::CharPointer_ASCII (terminator));
+        if (index < 0)
+            return false;
+        p += index + (int) strlen (terminator);
+        return true;
+    }
+
+    void skipWhitespace() { p = p.findEndOfWhitespace(); }
+
+    bool skipName()
+    {
+        const auto start = p;
+        while (isXmlNameChar (*p))
+            ++p;
+        return p != start;
+    }
+
+    // "&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#10;", "&#x1F;": the only entities JUCE writes.
+    bool skipEntity()
+    {
+        ++p;   // '&'
+        if (*p == '#')
+        {
+            ++p;
+            const bool hex = (*p == 'x' || *p == 'X');
+            if (hex)
+                ++p;
+            int digits = 0;
+            while (hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : juce::CharacterFunctions::isDigit (*p))
+            {
+                ++p;
+                if (++digits > 8)
+                    return false;
+            }
+            if (digits == 0 || *p != ';')
+                return false;
+            ++p;
+            return true;
+        }
+
+        for (auto* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+        {
+            if (startsWith (name))
+            {
+                p += (int) strlen (name);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool skipQuoted()
+    {
+        const auto quote = p.getAndAdvance();
+        for (;;)
+        {
+            const auto c = *p;
+            if (c == 0)
+                return false;
+            if (c == quote)
+            {
+                ++p;
+                return true;
+            }
+            if (c == '&')
+            {
+                if (! skipEntity())
+                    return false;
+                continue;
+            }
+            ++p;
+        }
+    }
+
+    bool openTag()
+    {
+        ++p;   // '<'
+        if (! skipName())
+            return false;
+
+        juce::StringArray attributeNames;
+        for (;;)
+        {
+            skipWhitespace();
+            if (startsWith ("/>"))
+            {
+                p += 2;
+                return true;
+            }
+            if (*p == '>')
+            {
+                ++p;
+                return ++depth <= maxDepth;
+            }
+            const auto nameStart = p;
+            if (! skipName())
+                return false;
+
+            // JUCE keeps both copies of a repeated attribute and the state tree reads the first,
+            // so such a document would not come back the same from the next save.
+            const juce::String attributeName (nameStart, p);
+            if (attributeNames.contains (attributeName))
+                return false;
+            attributeNames.add (attributeName);
+
+            skipWhitespace();
+            if (*p != '=')
+                return false;
+            ++p;
+            skipWhitespace();
+            if (*p != '"' && *p != '\'')
+                return false;
+            if (! skipQuoted())
+                return false;
+        }
+    }
+
+    bool closeTag()
+    {
+        p += 2;   // "</"
+        if (! skipName())
+            return false;
+        skipWhitespace();
+        if (*p != '>')
+            return false;
+        ++p;
+        return --depth >= 0;
+    }
+
+    bool run()
+    {
+        while (! p.isEmpty())
+        {
+            const auto c = *p;
+
+            if (c == '&')
+            {
+                if (! skipEntity())
+                    return false;
+            }
+            else if (c != '<')
+            {
+                ++p;
+            }
+            else if (startsWith ("<!--"))
+            {
+                if (! skipPast ("-->"))
+                    return false;
+            }
+            else if (startsWith ("<![CDATA["))
+            {
+                if (! skipPast ("]]>"))
+                    return false;
+            }
+            else if (startsWith ("<?"))
+            {
+                if (! skipPast ("?>"))
+                    return false;
+            }
+            else if (startsWith ("<!"))
+            {
+                return false;   // DOCTYPE and other declarations
+            }
+            else if (startsWith ("</"))
+            {
+                if (! closeTag())
+                    return false;
+            }
+            else if (! openTag())
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+} // namespace
+
+bool xmlIsPlainAndShallow (const juce::String& text, int maxDepth)
+{
+    XmlScanner scanner { text.getCharPointer(), maxDepth };
+    return scanner.run();
+}
+} // namespace quorvane::presets

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// JUCE's JSON and XML readers recurse once per nesting level, so a hostile file nested a
+// hundred thousand levels deep would overflow the stack. These checks run first and turn such
+// text away. Real preset files and state documents nest two levels deep.
+namespace quorvane::presets
+{
+constexpr int maxDocumentNesting = 64;
+
+// False when the JSON text opens more than maxDepth objects or arrays inside each other.
+bool jsonNestingWithin (const juce::String& text, int maxDepth = maxDocumentNesting);
+
+// False when the XML text nests elements deeper than maxDepth, or holds anything beyond the
+// plain element/attribute/text form JUCE writes (a DOCTYPE, an unknown entity, a broken tag, a
+// repeated attribute): the reader's DTD entities can expand into elements or into each other
+// without end.
+bool xmlIsPlainAndShallow (const juce::String& text, int maxDepth = maxDocumentNesting);
+} // namespace quorvane::presets

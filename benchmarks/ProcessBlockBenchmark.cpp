@@ -1,0 +1,174 @@
+// ns per stereo frame at 48 kHz of (a) the whole processBlock with all four bands sequencing at
+// 1/32 with swing and (b) the bare three-filter split with every gain 1, for three block sizes;
+// the run ends with the ratio a/b per block size. On a shared machine run it with
+// --benchmark_repetitions=5 or so: the table then uses each case's fastest repetition.
+#include "PluginProcessor.h"
+#include "engine/BandSplit.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int warmUpBlocks = 64;
+
+juce::AudioBuffer<float> noise (int numSamples)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    juce::Random random (7);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
+    return buffer;
+}
+
+void setPlain (QuorvaneAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* param = p.apvts.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+void configureSequencing (QuorvaneAudioProcessor& p)
+{
+    using namespace quorvane::ids;
+    setPlain (p, rate, 5.0f);   // 1/32
+    setPlain (p, swing, 0.6f);
+    setPlain (p, steps, 16.0f);
+    for (int b = 0; b < numBands; ++b)
+        for (int s = 0; s < maxSteps; ++s)
+            setPlain (p, stepParamId (b, s), (s + b) % 3 == 0 ? 1.0f : 0.25f);
+}
+
+void processBlockFull (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    QuorvaneAudioProcessor processor;
+    configureSequencing (processor);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const auto input = noise (blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < warmUpBlocks; ++i)
+    {
+        buffer.makeCopyOf (input, true);
+        processor.processBlock (buffer, midi);
+    }
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (input, true);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void bareSplit (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    quorvane::engine::Crossover split, low, high;
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
+    for (auto* f : { &split, &low, &high })
+        f->prepare (spec);
+    const auto cutoffs = quorvane::engine::sortedCutoffs (120.0f, 500.0f, 4000.0f, sampleRate);
+    split.setCutoffFrequency (cutoffs.middle);
+    low.setCutoffFrequency (cutoffs.low);
+    high.setCutoffFrequency (cutoffs.high);
+
+    const auto input = noise (blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (input, true);
+        juce::ScopedNoDenormals noDenormals;
+        float* const left = buffer.getWritePointer (0);
+        float* const right = buffer.getWritePointer (1);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            left[i] = quorvane::engine::splitAndSum (split, low, high, 0, left[i], 1.0f, 1.0f, 1.0f, 1.0f);
+            right[i] = quorvane::engine::splitAndSum (split, low, high, 1, right[i], 1.0f, 1.0f, 1.0f, 1.0f);
+        }
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK (processBlockFull)->Arg (32)->Arg (128)->Arg (1024);
+BENCHMARK (bareSplit)->Arg (32)->Arg (128)->Arg (1024);
+
+// The console output plus, at the end, the full path's cost relative to the bare split.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+                continue;
+            const int blockSize = std::atoi (run.run_name.args.c_str());
+            if (blockSize <= 0)
+                continue;
+            // With --benchmark_repetitions the fastest repetition counts: the others lost time to
+            // whatever else the machine was doing.
+            const double ns = run.cpu_accumulated_time * 1.0e9 / ((double) run.iterations * blockSize);
+            auto& best = nsPerFrame[run.run_name.function_name][blockSize];
+            best = best > 0.0 ? std::min (best, ns) : ns;
+        }
+        ConsoleReporter::ReportRuns (runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto& full = nsPerFrame["processBlockFull"];
+        const auto& bare = nsPerFrame["bareSplit"];
+        std::printf ("\n%-10s %18s %18s %8s\n", "block", "processBlock ns/fr", "bare split ns/fr", "a/b");
+        for (const auto& [blockSize, a] : full)
+        {
+            const auto it = bare.find (blockSize);
+            if (it != bare.end() && it->second > 0.0)
+                std::printf ("%-10d %18.2f %18.2f %8.3f\n", blockSize, a, it->second, a / it->second);
+        }
+        std::fflush (stdout);
+    }
+
+private:
+    std::map<std::string, std::map<int, double>> nsPerFrame;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // The processor may write its presets folder under HOME: keep it in a temporary folder.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("quorvane-bench-home", "", false);
+    home.createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    benchmark::Initialize (&argc, argv);
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks (&reporter);
+    }
+    benchmark::Shutdown();
+    home.deleteRecursively();
+    return 0;
+}

@@ -1,0 +1,244 @@
+#include "EditorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <iostream>
+#include <unistd.h>
+
+namespace host
+{
+namespace
+{
+// The folder the probe module makes its channels in; one per test process.
+struct ProbeRoot
+{
+    ProbeRoot()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("quorvane-web-probe-" + juce::String (::getpid())))
+    {
+        folder.deleteRecursively();
+        folder.createDirectory();
+        // Set before the first editor starts its web view's helper process, which inherits them.
+        ::setenv ("QUORVANE_WEB_PROBE_DIR", folder.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("GTK_MODULES", QUORVANE_WEB_PAGE_PROBE, 1);
+    }
+
+    ~ProbeRoot() { folder.deleteRecursively(); }
+
+    juce::Array<juce::File> channels() const
+    {
+        return folder.findChildFiles (juce::File::findDirectories, false);
+    }
+
+    juce::File folder;
+};
+
+ProbeRoot& probeRoot()
+{
+    static ProbeRoot root;
+    return root;
+}
+
+class EditorWindow : public juce::DocumentWindow
+{
+public:
+    explicit EditorWindow (juce::AudioProcessorEditor* editor)
+        : juce::DocumentWindow ("Quorvane editor", juce::Colours::black, 0, true)
+    {
+        setUsingNativeTitleBar (true);
+        setContentOwned (editor, true);
+        setTopLeftPosition (40, 40);
+        setVisible (true);
+    }
+};
+
+juce::String runAndRead (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    if (! process.start (command))
+        return {};
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+    return output;
+}
+} // namespace
+
+EditorSession::EditorSession (juce::AudioPluginInstance& plugin)
+{
+    auto& root = probeRoot();
+    const auto before = root.channels();
+
+    onMessageThread ([&] {
+        if (auto* editor = plugin.createEditorIfNeeded())
+            window = std::make_unique<EditorWindow> (editor);
+    });
+    if (window == nullptr)
+    {
+        ADD_FAILURE() << "the plug-in made no editor";
+        return;
+    }
+
+    // The editor's helper process announces itself once it shows its web view.
+    for (int waited = 0; waited < 30000 && channel == juce::File(); waited += 20)
+    {
+        for (const auto& dir : root.channels())
+            if (! before.contains (dir))
+                channel = dir;
+        juce::Thread::sleep (20);
+    }
+    if (channel == juce::File())
+        ADD_FAILURE() << "the editor's web view did not appear";
+}
+
+EditorSession::~EditorSession()
+{
+    close();
+}
+
+void EditorSession::close()
+{
+    if (window == nullptr)
+        return;
+    auto closing = std::move (window);
+    onMessageThread ([&closing] { closing.reset(); });
+    channel = juce::File();
+
+    // JUCE's VST3 hosting calls the fd callbacks it collected for one turn of the event loop even
+    // when an earlier callback in that turn deleted their run loop. Deleting the plug-in in the
+    // same turn as its editor would do that, so let the loop handle the closed editor's events first.
+    juce::Thread::sleep (300);
+}
+
+JsResult EditorSession::evaluate (const juce::String& functionBody, int timeoutMs)
+{
+    JsResult result;
+    if (channel == juce::File())
+    {
+        result.error = "no page channel";
+        return result;
+    }
+
+    const auto id = juce::String (nextRequest++);
+    const auto request = channel.getChildFile (id + ".js");
+    const auto answer = channel.getChildFile (id + ".json");
+    const auto temporary = channel.getChildFile (id + ".tmp");
+    temporary.replaceWithText (functionBody);
+    temporary.moveFileTo (request);
+
+    for (int waited = 0; waited < timeoutMs; waited += 5)
+    {
+        if (answer.existsAsFile())
+        {
+            const auto parsed = juce::JSON::parse (answer.loadFileAsString());
+            answer.deleteFile();
+            result.ok = static_cast<bool> (parsed["ok"]);
+            result.value = parsed["value"];
+            result.error = parsed["error"].toString();
+            return result;
+        }
+        juce::Thread::sleep (5);
+    }
+    request.deleteFile();
+    result.error = "no answer within " + juce::String (timeoutMs) + " ms";
+    return result;
+}
+
+JsResult EditorSession::evaluateUntil (const juce::String& functionBody,
+                                       const std::function<bool (const juce::var&)>& accept,
+                                       int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    JsResult result;
+    do
+    {
+        result = evaluate (functionBody);
+        if (result.ok && accept (result.value))
+            return result;
+        juce::Thread::sleep (20);
+    } while (juce::Time::getMillisecondCounter() < end);
+    return result;
+}
+
+bool EditorSession::waitForPage (int timeoutMs)
+{
+    const auto r = evaluateUntil ("return document.readyState === 'complete'"
+                                  " && typeof window.__JUCE__ === 'object'"
+                                  " && typeof window.updatePlayhead === 'function'"
+                                  " && typeof window.restoreTooltipState === 'function';",
+                                  [] (const juce::var& v) { return v.isBool() && static_cast<bool> (v); },
+                                  timeoutMs);
+    return r.ok && static_cast<bool> (r.value);
+}
+
+juce::Rectangle<int> EditorSession::editorBounds() const
+{
+    juce::Rectangle<int> bounds;
+    onMessageThread ([&] {
+        if (window != nullptr)
+            if (auto* content = window->getContentComponent())
+                bounds = content->getScreenBounds();
+    });
+    return bounds;
+}
+
+juce::String withJuce (const juce::String& body)
+{
+    return "const Juce = await import('/js/juce/index.js');\n" + body;
+}
+
+JsResult callNative (EditorSession& session, const juce::String& name, const juce::String& jsonArgs)
+{
+    return session.evaluate (withJuce ("return await Juce.getNativeFunction(" + name.quoted ('\'') + ")(" + jsonArgs + ");"));
+}
+
+int countWindowsNamed (const juce::String& text)
+{
+    const auto tree = runAndRead ({ "xwininfo", "-root", "-tree" });
+    int count = 0;
+    for (const auto& line : juce::StringArray::fromLines (tree))
+        if (line.contains ("\"" + text))
+            ++count;
+    return count;
+}
+
+bool saveScreenshot (const juce::String& name)
+{
+    const auto folder = juce::File (QUORVANE_TEST_ARTIFACTS_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name);
+    file.deleteFile();
+    runAndRead ({ "import", "-window", "root", file.getFullPathName() });
+    return file.getSize() > 0;
+}
+
+juce::String captureStandardError (const std::function<void()>& fn)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("quorvane-stderr", ".txt", false);
+    std::cerr.flush();
+    std::fflush (stderr);
+    const int saved = ::dup (2);
+    const int target = ::open (file.getFullPathName().toRawUTF8(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    ::dup2 (target, 2);
+    ::close (target);
+
+    fn();
+
+    std::cerr.flush();
+    std::fflush (stderr);
+    ::dup2 (saved, 2);
+    ::close (saved);
+
+    const auto text = file.loadFileAsString();
+    file.deleteFile();
+    return text;
+}
+
+juce::File homeFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+} // namespace host

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "PluginHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// Opening the hosted plug-in's editor in a window on the test's display, and running JavaScript
+// in its page. The page is reached through a GTK module loaded into the web view's helper
+// process (webprobe/WebPageProbe.c); the plug-in itself is not changed for it.
+namespace host
+{
+struct JsResult
+{
+    bool ok = false;
+    juce::var value;     // the function's result, as JSON data
+    juce::String error;  // when not ok: the script's exception, or a time-out
+};
+
+class EditorSession
+{
+public:
+    // Opens the editor in a visible top-level window and waits for its web view to appear.
+    explicit EditorSession (juce::AudioPluginInstance& plugin);
+    // Closes the window, which destroys the plug-in's editor.
+    ~EditorSession();
+
+    void close();
+    bool isOpen() const { return window != nullptr; }
+    bool hasPageChannel() const { return channel != juce::File(); }
+
+    // Runs functionBody as the body of an async function in the page (await and return work)
+    // and waits for its result.
+    JsResult evaluate (const juce::String& functionBody, int timeoutMs = 10000);
+
+    // Evaluates until the result satisfies accept, or timeoutMs passes; returns the last result.
+    JsResult evaluateUntil (const juce::String& functionBody,
+                            const std::function<bool (const juce::var&)>& accept,
+                            int timeoutMs = 10000);
+
+    // Waits until the page's modules have run and JUCE's bridge is there.
+    bool waitForPage (int timeoutMs = 30000);
+
+    juce::Rectangle<int> editorBounds() const;
+
+private:
+    std::unique_ptr<juce::DocumentWindow> window;
+    juce::File channel;
+    int nextRequest = 0;
+};
+
+// JavaScript that imports JUCE's library the page loaded, as `Juce`.
+juce::String withJuce (const juce::String& body);
+
+// Calls a native function from the page with the given JSON arguments and returns its answer.
+JsResult callNative (EditorSession& session, const juce::String& name, const juce::String& jsonArgs = "");
+
+// Top-level windows on the display whose name contains text (through xwininfo).
+int countWindowsNamed (const juce::String& text);
+
+// Saves a picture of the whole display under the build folder's test-artifacts.
+bool saveScreenshot (const juce::String& name);
+
+// Runs fn while everything written to this process's standard error goes to a file instead,
+// and returns what was written.
+juce::String captureStandardError (const std::function<void()>& fn);
+
+juce::File homeFolder();
+} // namespace host

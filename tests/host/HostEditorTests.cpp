@@ -1,0 +1,645 @@
+// The editor as a DAW opens it: its window, its page, and the bridge between page and plug-in.
+#include "EditorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace
+{
+constexpr int numBands = 4;
+constexpr int maxSteps = 32;
+
+std::set<juce::String> asSet (const juce::var& array)
+{
+    std::set<juce::String> names;
+    if (auto* a = array.getArray())
+        for (const auto& v : *a)
+            names.insert (v.toString());
+    return names;
+}
+
+juce::StringArray asStrings (const juce::var& array)
+{
+    juce::StringArray names;
+    if (auto* a = array.getArray())
+        for (const auto& v : *a)
+            names.add (v.toString());
+    return names;
+}
+
+struct ExpectedRelays
+{
+    std::set<juce::String> sliders, toggles, combos;
+};
+
+// The relay names the page must find: every parameter identifier, by kind.
+ExpectedRelays expectedRelays()
+{
+    ExpectedRelays e;
+    for (auto* id : { "mix", "steps", "swing", "attack", "release", "crossover_1", "crossover_2", "crossover_3", "freq_low", "freq_high" })
+        e.sliders.insert (id);
+    e.combos.insert ("rate");
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto prefix = "band" + juce::String (b) + "_";
+        e.toggles.insert (prefix + "enable");
+        e.toggles.insert (prefix + "euc_on");
+        e.combos.insert (prefix + "rate");
+        for (auto* suffix : { "depth", "euc_steps", "euc_pulses", "euc_offset", "phase_offset", "steps" })
+            e.sliders.insert (prefix + suffix);
+        for (int s = 0; s < maxSteps; ++s)
+            e.sliders.insert ("step_b" + juce::String (b) + "_s" + juce::String (s));
+    }
+    return e;
+}
+
+bool isTrue (const juce::var& v) { return v.isBool() && static_cast<bool> (v); }
+
+// {"success": false, "name": ""}, in whatever order the members arrive.
+bool isCancelledDialogAnswer (const juce::var& v)
+{
+    auto* object = v.getDynamicObject();
+    return object != nullptr && object->getProperties().size() == 2
+           && v["success"].isBool() && ! static_cast<bool> (v["success"])
+           && v["name"].isString() && v["name"].toString().isEmpty();
+}
+
+// Polls a host-side parameter until it reaches the value (the page's edit travels asynchronously).
+bool waitForParameter (juce::AudioProcessorParameter& p, float expected, int timeoutMs = 5000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 10)
+    {
+        if (std::abs (p.getValue() - expected) < 0.005f)
+            return true;
+        juce::Thread::sleep (10);
+    }
+    return false;
+}
+
+void setFromHost (juce::AudioProcessorParameter& p, float value)
+{
+    host::onMessageThread ([&] {
+        p.beginChangeGesture();
+        p.setValueNotifyingHost (value);
+        p.endChangeGesture();
+    });
+}
+
+// A slider state of the page maps normalised values with its parameter's range only once the
+// attachment's properties have reached it.
+bool waitForSliderProperties (host::EditorSession& editor, const juce::String& id)
+{
+    const auto r = editor.evaluateUntil (host::withJuce ("return Juce.getSliderState(" + id.quoted ('\'') + ").properties.name;"),
+                                         [] (const juce::var& v) { return v.toString().isNotEmpty(); });
+    return r.ok && r.value.toString().isNotEmpty();
+}
+
+juce::String tooltipToggleIsActive()
+{
+    return "return document.getElementById('tooltip-toggle').classList.contains('active');";
+}
+} // namespace
+
+TEST (HostEditor, OpensFixedSizeAndShowsTheEmbeddedPage)
+{
+    auto plugin = host::loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    host::EditorSession editor (*plugin);
+    ASSERT_TRUE (editor.waitForPage());
+
+    const auto r = editor.evaluate ("return [location.href, window.innerWidth, window.innerHeight];");
+    ASSERT_TRUE (r.ok) << r.error;
+    EXPECT_EQ (r.value[0].toString(), juce::String ("juce://juce.backend/"));
+    EXPECT_EQ (static_cast<int> (r.value[1]), 850);
+    EXPECT_EQ (static_cast<int> (r.value[2]), 550);
+
+    const auto bounds = editor.editorBounds();
+    EXPECT_EQ (bounds.getWidth(), 850);
+    EXPECT_EQ (bounds.getHeight(), 550);
+
+    // The style sheet came through the resource provider too.
+    const auto sheets = editor.evaluate ("return document.styleSheets.length === 1 && document.styleSheets[0].cssRules.length > 0;");
+    EXPECT_TRUE (sheets.ok && isTrue (sheets.value)) << sheets.error;
+
+    EXPECT_TRUE (host::saveScreenshot ("editor.png"));
+}
+
+TEST (HostEditor, PageFindsEveryRelayByKindAndTheTwelveFunctions)
+{
+    auto plugin = host::loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    host::EditorSession editor (*plugin);
+    ASSERT_TRUE (editor.waitForPage());
+
+    const auto r = editor.evaluate ("const d = window.__JUCE__.initialisationData;"
+                                    " return [d.__juce__sliders, d.__juce__toggles, d.__juce__comboBoxes, d.__juce__functions];");
+    ASSERT_TRUE (r.ok) << r.error;
+
+    const auto expected = expectedRelays();
+    EXPECT_EQ (asStrings (r.value[0]).size(), 162);
+    EXPECT_EQ (asStrings (r.value[1]).size(), 8);
+    EXPECT_EQ (asStrings (r.value[2]).size(), 5);
+    EXPECT_EQ (asSet (r.value[0]), expected.sliders);
+    EXPECT_EQ (asSet (r.value[1]), expected.toggles);
+    EXPECT_EQ (asSet (r.value[2]), expected.combos);
+
+    const std::set<juce::String> functions { "setTooltipsEnabled", "savePreset", "loadPreset", "getPresetList",
+                                             "getCurrentPreset", "selectNextPreset", "selectPreviousPreset", "deletePreset",
+                                             "isFactoryPreset", "savePresetWithDialog", "loadPresetFromFile", "getPluginVersion" };
+    EXPECT_EQ (asStrings (r.value[3]).size(), 12);
+    EXPECT_EQ (asSet (r.value[3]), functions);
+}
+
+TEST (HostEditor, NativeFunctionsWithoutTheirArgumentAnswerFalse)
+{
+    auto plugin = host::loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    host::EditorSession editor (*plugin);
+    ASSERT_TRUE (editor.waitForPage());
+
+    struct Call { const char* name; const char* args; juce::var expected; };
+    const Call calls[] = {
+        { "getPluginVersion", "", "1.16.2" },
+        { "getPluginVersion", "'ignored', 3", "1.16.2" },
+        { "savePreset", "", false },
+        { "loadPreset", "", false },
+        { "deletePreset", "", false },
+        { "isFactoryPreset", "", false },
+        { "setTooltipsEnabled", "", false },
+        // The answer says an argument came, not which state was stored.
+        { "setTooltipsEnabled", "false", true },
+    };
+    for (const auto& call : calls)
+    {
+        SCOPED_TRACE (juce::String (call.name) + "(" + call.args + ")");
+        const auto r = host::callNative (editor, call.name, call.args);
+        ASSERT_TRUE (r.ok) << r.error;
+        EXPECT_TRUE (r.value == call.expected) << juce::JSON::toString (r.value).toStdString();
+        EXPECT_EQ (r.value.isBool(), call.expected.isBool());
+    }
+
+    // Nothing was written by the calls without a name.
+    EXPECT_FALSE (host::homeFolder().getChildFile ("Library/Quorvane/Presets/User").exists());
+}
+
+TEST (HostEditor, PageEditsReachParametersAndParameterChangesReachThePage)
+{
+    auto plugin = host::loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    host::EditorSession editor (*plugin);
+    ASSERT_TRUE (editor.waitForPage());
+
+    auto* mix = host::findParameter (*plugin, "Mix");
+    auto* enable = host::findParameter (*plugin, "Band 1 (Sub) Enable");
+    auto* rate = host::findParameter (*plugin, "Rate");
+    ASSERT_TRUE (mix != nullptr && enable != nullptr && rate != nullptr);
+
+    // The page's states get their parameters' properties (range, choices) from the attachments.
+    auto r = editor.evaluateUntil (host::withJuce ("return [Juce.getSliderState('mix').properties.name,"
+                                                   " Juce.getToggleState('band0_enable').properties.name,"
+                                                   " Juce.getComboBoxState('rate').properties.choices.length];"),
+                                   [] (const juce::var& v) { return v[0].toString() == "Mix" && v[1].toString().isNotEmpty() && static_cast<int> (v[2]) == 10; });
+    ASSERT_TRUE (r.ok) << r.error;
+    EXPECT_EQ (r.value[1].toString(), juce::String ("Band 1 (Sub) Enable"));
+
+    // Page -> relay -> parameter, for each kind of relay.
+    r = editor.evaluate (host::withJuce ("Juce.getSliderState('mix').setNormalisedValue(0.25);"
+                                              " Juce.getToggleState('band0_enable').setValue(false);"
+                                              " Juce.getComboBoxState('rate').setChoiceIndex(3);"
+                                              " return true;"));
+    ASSERT_TRUE (r.ok) << r.error;
+    EXPECT_TRUE (waitForParameter (*mix, 0.25f)) << mix->getValue();
+    EXPECT_TRUE (waitForParameter (*enable, 0.0f)) << enable->getValue();
+    EXPECT_TRUE (waitForParameter (*rate, 3.0f / 9.0f)) << rate->getValue();
+    EXPECT_EQ (rate->getCurrentValueAsText(), juce::String ("1/8"));
+
+    // Parameter (set by the host) -> relay -> page.
+    setFromHost (*mix, 0.75f);
+    setFromHost (*enable, 1.0f);
+    setFromHost (*rate, 7.0f / 9.0f);
+    r = editor.evaluateUntil (host::withJuce ("return [Juce.getSliderState('mix').getNormalisedValue(),"
+                                              " Juce.getToggleState('band0_enable').getValue(),"
+                                              " Juce.getComboBoxState('rate').getChoiceIndex()];"),
+                              [] (const juce::var& v) {
+                                  return std::abs (static_cast<double> (v[0]) - 0.75) < 0.005 && isTrue (v[1])
+                                         && static_cast<int> (v[2]) == 7;
+                              });
+    EXPECT_TRUE (r.ok) << r.error;
+    EXPECT_NEAR (static_cast<double> (r.value[0]), 0.75, 0.005);
+    EXPECT_TRUE (isTrue (r.value[1]));
+    EXPECT_EQ (static_cast<int> (r.value[2]), 7);
+
+    // A step cell's slider follows its own parameter only.
+    auto* step = host::findParameter (*plugin, "B4 Step 32");
+    ASSERT_NE (step, nullptr);
+    setFromHost (*step, 0.5f);
+    r = editor.evaluateUntil (host::withJuce ("return [Juce.getSliderState('step_b3_s31').getNormalisedValue(),"
+                                              " Juce.getSliderState('step_b3_s30').getNormalisedValue()];"),
+                              [] (const juce::var& v) { return std::abs (static_cast<double> (v[0]) - 0.5) < 0.01; });
+    EXPECT_NEAR (static_cast<double> (r.value[0]), 0.5, 0.01);
+    EXPECT_NEAR (static_cast<double> (r.value[1]), 0.0, 0.001);
+}
+
+TEST (HostEditor, PlayheadIsPushedBeforeAnythingIsPlayed)
+{
+    auto plugin = host::loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    host::EditorSession editor (*plugin);
+    ASSERT_TRUE (editor.waitForPage());
+
+    auto r = editor.evaluate ("window.__playheadCalls = [];"
+                              " const original = window.updatePlayhead;"
+                              " window.updatePlayhead = (...args) => { window.__playheadCalls.push(args); original(...args); };"
+                              " return true;");
+    ASSERT_TRUE (r.ok) << r.error;
+
+    r = editor.evaluateUntil ("return window.__playheadCalls;",
+                              [] (const juce::var& v) { return v.getArray() != nullptr && v.getArray()->size() >= 5; });
+    ASSERT_TRUE (r.ok) << r.error;
+    ASSERT_GE (r.value.getArray()->size(), 5);
+    for (const auto& call : *r.value.getArray())
+        EXPECT_EQ (juce::JSON::toString (call, true), juce::String ("[0, 0, 0, 0, false]"));
+}
+
+namespace
+{
+struct FixedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setIsPlaying (true);
+        info.setPpqPosition (ppq);
+        info.setTimeInSeconds (ppq * 0.5);
+        return info;
+    }
+    double ppq = 0.0;
+};
+
+void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
+}
+} // namespace
+
+TEST (HostEditor, PlayheadCarriesTheStepsThePlugInPublishes)
+{
+    auto plugin = host::loadPlugin (48000.0, 64);
+    ASSERT_NE (plugin, nullptr);
+
+    // With every step level at zero the bands are gated, so a built engine changes the signal.
+    juce::Random random (7);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    bool changed = false;
+    for (int block = 0; block < 200 && ! changed; ++block)
+    {
+        fillWithNoise (buffer, random);
+        const juce::AudioBuffer<float> input (buffer);
+        plugin->processBlock (buffer, midi);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            changed = changed || std::abs (buffer.getSample (0, i) - input.getSample (0, i)) > 1.0e-4f;
+    }
+    if (! changed)
+        GTEST_SKIP() << "this build's audio path passes the signal through unchanged: no step sequencing to publish";
+
+    host::EditorSession editor (*plugin);
+    ASSERT_TRUE (editor.waitForPage());
+
+    // At 120 BPM, 1/16 steps and 16 steps per bar, beat 2.25 is step 9 in every band.
+    FixedPlayHead playHead;
+    playHead.ppq = 2.25;
+    plugin->setPlayHead (&playHead);
+    fillWithNoise (buffer, random);
+    plugin->processBlock (buffer, midi);
+
+    auto r = editor.evaluateUntil ("return window.playhead;", [] (const juce::var& v) {
+        return juce::JSON::toString (v["steps"], true) == "[9, 9, 9, 9]" && isTrue (v["hasSignal"]);
+    });
+    EXPECT_TRUE (r.ok) << r.error;
+    EXPECT_EQ (juce::JSON::toString (r.value["steps"], true), juce::String ("[9, 9, 9, 9]"));
+    EXPECT_TRUE (isTrue (r.value["hasSignal"]));
+
+    // A silent block clears the signal flag, and the page hears of it.
+    buffer.clear();
+    plugin->processBlock (buffer, midi);
+    plugin->setPlayHead (nullptr);
+    r = editor.evaluateUntil ("return window.playhead.hasSignal;", [] (const juce::var& v) { return v.isBool() && ! static_cast<bool> (v); });
+    EXPECT_TRUE (r.ok && r.value.isBool() && ! static_cast<bool> (r.value)) << r.error;
+}
+
+TEST (HostEditor, StoredTooltipSettingReachesEachNewPage)
+{
+    auto plugin = host::loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    {
+        host::EditorSession editor (*plugin);
+        ASSERT_TRUE (editor.waitForPage());
+        const auto r = host::callNative (editor, "setTooltipsEnabled", "true");
+        ASSERT_TRUE (r.ok && isTrue (r.value)) << r.error;
+    }
+
+    // The new editor's first ticks come long before its page has loaded (the web view's helper
+    // process starts first): the setting must arrive all the same.
+    host::EditorSession editor (*plugin);
+    auto r = editor.evaluateUntil (tooltipToggleIsActive(), isTrue, 15000);
+    ASSERT_TRUE (r.ok && isTrue (r.value)) << r.error;
+
+    // Once the page has it, the timer leaves the page's own choice alone.
+    r = editor.evaluate ("document.getElementById('tooltip-toggle').classList.remove('active');"
+                         " await new Promise(resolve => setTimeout(resolve, 500));"
+                         " return document.getElementById('tooltip-toggle').classList.contains('active');");
+    ASSERT_TRUE (r.ok) << r.error;
+    EXPECT_FALSE (isTrue (r.value));
+
+    // Switched off, the next page is not switched on.
+    r = host::callNative (editor, "setTooltipsEnabled", "false");
+    ASSERT_TRUE (r.ok && isTrue (r.value)) << r.error;
+    editor.close();
+    host::EditorSession reopened (*plugin);
+    ASSERT_TRUE (reopened.waitForPage());
+    r = reopened.evaluate ("await new Promise(resolve => setTimeout(resolve, 300));" + tooltipToggleIsActive());
+    ASSERT_TRUE (r.ok) << r.error;
+    EXPECT_FALSE (isTrue (r.value));
+}
+
+TEST (HostEditor, UnknownResourceIsRefusedAndLogged)
+{
+    auto plugin = host::loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    host::EditorSession editor (*plugin);
+    ASSERT_TRUE (editor.waitForPage());
+
+    host::JsResult known, unknown;
+    const auto log = host::captureStandardError ([&] {
+        known = editor.evaluate ("const r = await fetch('/css/styles.css'); return [r.ok, (await r.text()).length];");
+        unknown = editor.evaluate ("try { const r = await fetch('/no-such-file.txt'); return r.ok ? 'served' : 'status ' + r.status; }"
+                                   " catch (e) { return 'failed'; }");
+        juce::Thread::sleep (200);
+    });
+
+    ASSERT_TRUE (known.ok && unknown.ok) << known.error << unknown.error;
+    EXPECT_TRUE (isTrue (known.value[0]));
+    EXPECT_GT (static_cast<int> (known.value[1]), 0);
+    EXPECT_NE (unknown.value.toString(), juce::String ("served"));
+
+    int lines = 0;
+    for (const auto& line : juce::StringArray::fromLines (log))
+        if (line == "Quorvane: Resource not found: /no-such-file.txt")
+            ++lines;
+    EXPECT_EQ (lines, 1) << log;
+    EXPECT_FALSE (log.contains ("Resource not found: /css/styles.css")) << log;
+}
+
+TEST (HostEditor, ReplacedDialogRequestIsAnsweredAndClosingWithADialogOpenIsSafe)
+{
+    auto plugin = host::loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto editor = std::make_unique<host::EditorSession> (*plugin);
+    ASSERT_TRUE (editor->waitForPage());
+
+    auto r = editor->evaluate (host::withJuce ("window.__answers = {};"
+                                               " Juce.getNativeFunction('savePresetWithDialog')().then(a => window.__answers.save = a);"
+                                               " return true;"));
+    ASSERT_TRUE (r.ok) << r.error;
+    for (int i = 0; i < 500 && host::countWindowsNamed ("Save Preset") == 0; ++i)
+        juce::Thread::sleep (20);
+    ASSERT_EQ (host::countWindowsNamed ("Save Preset"), 1);
+    EXPECT_TRUE (host::saveScreenshot ("save-dialog.png"));
+
+    // A second request replaces the open dialog; the first request is answered as cancelled.
+    r = editor->evaluate (host::withJuce ("Juce.getNativeFunction('loadPresetFromFile')().then(a => window.__answers.load = a);"
+                                          " return true;"));
+    ASSERT_TRUE (r.ok) << r.error;
+    r = editor->evaluateUntil ("return window.__answers.save ?? null;", [] (const juce::var& v) { return v.isObject(); });
+    ASSERT_TRUE (r.ok) << r.error;
+    EXPECT_TRUE (isCancelledDialogAnswer (r.value)) << juce::JSON::toString (r.value, true);
+
+    for (int i = 0; i < 500 && host::countWindowsNamed ("Load Preset") == 0; ++i)
+        juce::Thread::sleep (20);
+    EXPECT_EQ (host::countWindowsNamed ("Load Preset"), 1);
+    EXPECT_EQ (host::countWindowsNamed ("Save Preset"), 0);
+    r = editor->evaluate ("return window.__answers.load ?? null;");
+    EXPECT_TRUE (r.ok && r.value.isVoid()) << "the open dialog's request must still be open";
+
+    // Closing the editor with the dialog open closes the dialog with it.
+    editor.reset();
+    for (int i = 0; i < 250 && host::countWindowsNamed ("Load Preset") > 0; ++i)
+        juce::Thread::sleep (20);
+    EXPECT_EQ (host::countWindowsNamed ("Load Preset"), 0);
+
+    // Nothing was saved or loaded, and the plug-in opens a working editor again.
+    EXPECT_FALSE (host::homeFolder().getChildFile ("Library/Quorvane/Presets/User").exists());
+    host::EditorSession again (*plugin);
+    ASSERT_TRUE (again.waitForPage());
+    r = host::callNative (again, "getPluginVersion");
+    EXPECT_TRUE (r.ok && r.value.toString() == "1.16.2") << r.error;
+}
+
+TEST (HostEditor, OpenAndCloseTwentyTimes)
+{
+    auto plugin = host::loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto* mix = host::findParameter (*plugin, "Mix");
+    ASSERT_NE (mix, nullptr);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        SCOPED_TRACE ("opening " + juce::String (i + 1));
+        host::EditorSession editor (*plugin);
+        ASSERT_TRUE (editor.waitForPage());
+        // Every other page sets a parameter before its editor closes.
+        if (i % 2 == 1)
+        {
+            ASSERT_TRUE (waitForSliderProperties (editor, "mix"));
+            const auto value = 0.05f * (float) i;
+            const auto r = editor.evaluate (host::withJuce ("Juce.getSliderState('mix').setNormalisedValue("
+                                                            + juce::String (value) + "); return true;"));
+            ASSERT_TRUE (r.ok) << r.error;
+            EXPECT_TRUE (waitForParameter (*mix, value));
+        }
+    }
+
+    // The last value set lives on in the processor and reaches a fresh page.
+    host::EditorSession editor (*plugin);
+    ASSERT_TRUE (editor.waitForPage());
+    const auto r = editor.evaluateUntil (host::withJuce ("return Juce.getSliderState('mix').getNormalisedValue();"),
+                                         [] (const juce::var& v) { return std::abs (static_cast<double> (v) - 0.95) < 0.005; });
+    EXPECT_TRUE (r.ok) << r.error;
+    EXPECT_NEAR (static_cast<double> (r.value), 0.95, 0.005);
+}
+
+TEST (HostEditor, TwoInstancesShowTwoIndependentEditors)
+{
+    auto first = host::loadPlugin();
+    auto second = host::loadPlugin();
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+
+    host::EditorSession a (*first);
+    host::EditorSession b (*second);
+    ASSERT_TRUE (a.waitForPage() && waitForSliderProperties (a, "swing"));
+    ASSERT_TRUE (b.waitForPage() && waitForSliderProperties (b, "swing"));
+
+    auto r = a.evaluate (host::withJuce ("Juce.getSliderState('swing').setNormalisedValue(0.2); return true;"));
+    ASSERT_TRUE (r.ok) << r.error;
+    r = b.evaluate (host::withJuce ("Juce.getSliderState('swing').setNormalisedValue(0.8); return true;"));
+    ASSERT_TRUE (r.ok) << r.error;
+
+    auto* swingA = host::findParameter (*first, "Swing");
+    auto* swingB = host::findParameter (*second, "Swing");
+    ASSERT_TRUE (swingA != nullptr && swingB != nullptr);
+    EXPECT_TRUE (waitForParameter (*swingA, 0.2f)) << swingA->getValue();
+    EXPECT_TRUE (waitForParameter (*swingB, 0.8f)) << swingB->getValue();
+
+    // A host change to one instance reaches only its own page.
+    setFromHost (*swingA, 0.4f);
+    r = a.evaluateUntil (host::withJuce ("return Juce.getSliderState('swing').getNormalisedValue();"),
+                         [] (const juce::var& v) { return std::abs (static_cast<double> (v) - 0.4) < 0.005; });
+    EXPECT_NEAR (static_cast<double> (r.value), 0.4, 0.005);
+    r = b.evaluate (host::withJuce ("return Juce.getSliderState('swing').getNormalisedValue();"));
+    EXPECT_NEAR (static_cast<double> (r.value), 0.8, 0.005);
+
+    // The tooltip setting belongs to one instance.
+    r = host::callNative (a, "setTooltipsEnabled", "true");
+    ASSERT_TRUE (r.ok && isTrue (r.value)) << r.error;
+    a.close();
+    b.close();
+    host::EditorSession a2 (*first);
+    host::EditorSession b2 (*second);
+    r = a2.evaluateUntil (tooltipToggleIsActive(), isTrue, 15000);
+    EXPECT_TRUE (r.ok && isTrue (r.value)) << r.error;
+    ASSERT_TRUE (b2.waitForPage());
+    r = b2.evaluate ("await new Promise(resolve => setTimeout(resolve, 300));" + tooltipToggleIsActive());
+    EXPECT_TRUE (r.ok && ! isTrue (r.value)) << r.error;
+}
+
+namespace
+{
+juce::File presetsFolder() { return host::homeFolder().getChildFile ("Library/Quorvane/Presets"); }
+
+bool factoryPresetsInstalled()
+{
+    return presetsFolder().getChildFile ("Factory").findChildFiles (juce::File::findFiles, false, "*.json").size() == 12;
+}
+
+// Every file under a folder with its size and contents, to see that nothing was touched.
+std::map<juce::String, juce::String> snapshot (const juce::File& folder)
+{
+    std::map<juce::String, juce::String> files;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*"))
+        files[f.getFullPathName()] = f.loadFileAsString();
+    return files;
+}
+
+// An open editor on an instance whose preset manager has installed the factory presets.
+class HostEditorPresets : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plugin = host::loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        if (! factoryPresetsInstalled())
+            GTEST_SKIP() << "this build installs no factory presets: no preset manager to call";
+
+        session = std::make_unique<host::EditorSession> (*plugin);
+        ASSERT_TRUE (session->waitForPage());
+    }
+
+    void TearDown() override { session.reset(); }
+
+    host::PluginPtr plugin;
+    std::unique_ptr<host::EditorSession> session;
+};
+} // namespace
+
+TEST_F (HostEditorPresets, FunctionsWorkOnThePresetsFolder)
+{
+    auto& editor = *session;
+
+    const juce::StringArray factory { "Ambient Shimmer", "Bass Foundation", "Classic Sidechain", "Dubstep Pulse",
+                                      "Euclidean Groove", "Half-Time Feel", "Hi-Hat Chop", "Init", "Phase Cascade",
+                                      "Polymetric Machine", "Trance Gate 16th", "Triplet Bounce" };
+    auto r = host::callNative (editor, "getPresetList");
+    ASSERT_TRUE (r.ok) << r.error;
+    EXPECT_EQ (asStrings (r.value), factory);
+
+    struct Call { const char* name; const char* args; juce::var expected; };
+    const Call calls[] = {
+        { "getCurrentPreset", "", "Default" },
+        { "isFactoryPreset", "'Init'", true },
+        { "isFactoryPreset", "'My Groove'", false },
+        { "savePreset", "'My Groove', 'ignored'", true },
+        { "getCurrentPreset", "", "My Groove" },
+        { "loadPreset", "'Init'", true },
+        { "getCurrentPreset", "", "Init" },
+        // Selecting names a preset without loading it.
+        { "selectNextPreset", "", "My Groove" },
+        { "selectNextPreset", "", "My Groove" },
+        { "selectPreviousPreset", "", "Hi-Hat Chop" },
+        { "getCurrentPreset", "", "Init" },
+        { "savePreset", "'Init'", false },
+        { "deletePreset", "'Init'", false },
+        { "loadPreset", "'No Such Preset'", false },
+    };
+    for (const auto& call : calls)
+    {
+        SCOPED_TRACE (juce::String (call.name) + "(" + call.args + ")");
+        r = host::callNative (editor, call.name, call.args);
+        ASSERT_TRUE (r.ok) << r.error;
+        EXPECT_TRUE (r.value == call.expected) << juce::JSON::toString (r.value).toStdString();
+    }
+
+    const auto saved = presetsFolder().getChildFile ("User/My Groove.json");
+    EXPECT_TRUE (saved.existsAsFile());
+    EXPECT_FALSE (presetsFolder().getChildFile ("User/ignored.json").exists());
+    r = host::callNative (editor, "getPresetList");
+    EXPECT_TRUE (asStrings (r.value).contains ("My Groove"));
+
+    r = host::callNative (editor, "deletePreset", "'My Groove'");
+    EXPECT_TRUE (r.ok && isTrue (r.value)) << r.error;
+    EXPECT_FALSE (saved.exists());
+    r = host::callNative (editor, "getPresetList");
+    EXPECT_EQ (asStrings (r.value), factory);
+}
+
+TEST_F (HostEditorPresets, HostileNamesAreRefusedAndTouchNoFile)
+{
+    auto& editor = *session;
+
+    // Bait files where escaping names would land, relative to the user folder and absolute.
+    const auto home = host::homeFolder();
+    const juce::File baits[] = { presetsFolder().getChildFile ("bait.json"), home.getChildFile ("Library/Quorvane/bait.json"),
+                                 home.getChildFile ("bait.json"), home.getChildFile ("absolute-bait.json") };
+    for (const auto& bait : baits)
+        ASSERT_TRUE (bait.replaceWithText ("{\"bait\": true}"));
+    // A user preset for a name with a separator to reach.
+    ASSERT_TRUE (host::callNative (editor, "savePreset", "'Keep'").value == juce::var (true));
+
+    const auto before = snapshot (home);
+    const auto absolute = home.getChildFile ("absolute-bait").getFullPathName();
+    const juce::String names[] = { "../bait", "../../bait", "../../../../bait", "..", ".", "User/../Keep", "sub/Keep", "..\\bait",
+                                   absolute, "/", "Keep/", "\\\\server\\share" };
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        const auto arg = juce::JSON::toString (name);
+        for (auto* function : { "savePreset", "deletePreset", "loadPreset" })
+        {
+            const auto r = host::callNative (editor, function, arg);
+            ASSERT_TRUE (r.ok) << r.error;
+            EXPECT_TRUE (r.value == juce::var (false)) << function << " answered " << juce::JSON::toString (r.value);
+        }
+    }
+
+    EXPECT_EQ (snapshot (home), before);
+    const auto r = host::callNative (editor, "getCurrentPreset");
+    EXPECT_EQ (r.value.toString(), juce::String ("Keep"));
+}

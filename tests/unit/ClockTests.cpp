@@ -1,0 +1,141 @@
+// Which clock drives the steps: the host's transport while it plays with a song position, else
+// the internal 120 BPM clock, which runs only while the input carries signal and carries on from
+// wherever time last stood.
+#include "ProcessorTestAccess.h"
+#include "AudioTestHelpers.h"
+#include "../host/ScriptedPlayHead.h"
+
+#include <gtest/gtest.h>
+
+using Access = QuorvaneProcessorTestAccess;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double internalBeatsPerSample = 120.0 / (rate * 60.0);   // 1/24000 quarter note
+
+void runBlock (QuorvaneAudioProcessor& p, int samples, float amplitude, int seed = 1)
+{
+    auto block = audiotest::noise (2, samples, amplitude, seed);
+    juce::MidiBuffer midi;
+    p.processBlock (block, midi);
+}
+} // namespace
+
+TEST (Clock, HostTransportOrInternalClockByTransportState)
+{
+    struct Case
+    {
+        const char* what;
+        bool hasPlayHead, givesPosition, playing;
+        juce::Optional<double> ppq, bpm;
+        float amplitude;
+        double expectedLastPpq;
+        int expectedStep;   // band 0 at 1/16 with 16 steps, -1: none published (stays 0)
+    };
+    const int n = 480;
+    const Case cases[] = {
+        { "host playing at 60 BPM", true, true, true, 4.3, 60.0, 0.5f, 4.3 + n * 60.0 / (rate * 60.0), 1 },
+        { "host playing without tempo runs at 120", true, true, true, 4.3, {}, 0.5f, 4.3 + n * internalBeatsPerSample, 1 },
+        { "host playing without position: internal clock", true, true, true, {}, 90.0, 0.5f, n * internalBeatsPerSample, 0 },
+        { "host stopped: internal clock from 0", true, true, false, 4.3, 90.0, 0.5f, n * internalBeatsPerSample, 0 },
+        { "no position: internal clock", true, false, true, 4.3, 90.0, 0.5f, n * internalBeatsPerSample, 0 },
+        { "no play head: internal clock", false, false, false, {}, {}, 0.5f, n * internalBeatsPerSample, 0 },
+        { "stopped and silent: no clock", true, true, false, 4.3, 90.0, 0.0f, -1.0, -1 },
+        { "playing and silent: follows the host, publishes nothing", true, true, true, 4.3, 60.0, 0.0f,
+          4.3 + n * 60.0 / (rate * 60.0), -1 },
+        { "just below the signal threshold counts as silent", true, true, false, 4.3, 90.0, 0.0015f, -1.0, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        QuorvaneAudioProcessor p;
+        ScriptedPlayHead transport;
+        transport.givesPosition = c.givesPosition;
+        transport.playing = c.playing;
+        transport.ppq = c.ppq;
+        transport.bpm = c.bpm;
+        p.setPlayHead (c.hasPlayHead ? &transport : nullptr);
+        p.prepareToPlay (rate, 512);
+        p.currentStep[0].store (7);   // a value the block would overwrite if it published
+
+        runBlock (p, n, c.amplitude);
+
+        EXPECT_DOUBLE_EQ (Access::lastPpqPosition (p), c.expectedLastPpq) << c.what;
+        EXPECT_EQ (p.currentStep[0].load(), c.expectedStep < 0 ? 7 : c.expectedStep) << c.what;
+        EXPECT_EQ (p.hasSignal.load(), c.amplitude > 0.01f) << c.what;
+        p.setPlayHead (nullptr);
+    }
+}
+
+TEST (Clock, InternalClockStandsStillInSilenceAndResumes)
+{
+    QuorvaneAudioProcessor p;
+    p.prepareToPlay (rate, 500);
+
+    // 3000 samples of signal: position 0.125, still step 0 of 1/16 (6000 samples a step).
+    for (int i = 0; i < 6; ++i)
+        runBlock (p, 500, 0.3f, i);
+    EXPECT_DOUBLE_EQ (Access::lastPpqPosition (p), 3000 * internalBeatsPerSample);
+    EXPECT_EQ (p.currentStep[0].load(), 0);
+    EXPECT_TRUE (p.hasSignal.load());
+
+    // 10000 samples of silence: time stands still.
+    for (int i = 0; i < 20; ++i)
+        runBlock (p, 500, 0.0f);
+    EXPECT_DOUBLE_EQ (Access::lastPpqPosition (p), 3000 * internalBeatsPerSample);
+    EXPECT_EQ (p.currentStep[0].load(), 0);
+    EXPECT_FALSE (p.hasSignal.load());
+
+    // 4000 more samples of signal: 7000 in all, step 1. Had the clock run in the silence it
+    // would stand at 17000 samples, step 2.
+    for (int i = 0; i < 8; ++i)
+        runBlock (p, 500, 0.3f, 100 + i);
+    EXPECT_NEAR (Access::lastPpqPosition (p), 7000 * internalBeatsPerSample, 1.0e-12);
+    EXPECT_EQ (p.currentStep[0].load(), 1);
+}
+
+TEST (Clock, StoppedHostHandsOverToTheInternalClockWhereItStood)
+{
+    QuorvaneAudioProcessor p;
+    ScriptedPlayHead transport;
+    transport.ppq = 10.0;
+    transport.bpm = 90.0;
+    p.setPlayHead (&transport);
+    p.prepareToPlay (rate, 480);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        runBlock (p, 480, 0.3f, i);
+        transport.advance (480, rate);
+    }
+    const double handOver = 10.0 + 4800 * 90.0 / (rate * 60.0);   // 10.15
+    EXPECT_NEAR (Access::lastPpqPosition (p), handOver, 1.0e-12);
+
+    transport.playing = false;   // the host stops; its position stays where it was
+    for (int i = 0; i < 5; ++i)
+        runBlock (p, 480, 0.3f, 50 + i);
+
+    // On at 120 BPM from the host's last position: not from 0, not at the host's 90 BPM.
+    EXPECT_NEAR (Access::lastPpqPosition (p), handOver + 2400 * internalBeatsPerSample, 1.0e-12);
+    const int expectedStep = quorvane::engine::stepIndex (handOver + 2399 * internalBeatsPerSample, 16, 4, 0.0f);
+    EXPECT_EQ (p.currentStep[0].load(), expectedStep);
+    p.setPlayHead (nullptr);
+}
+
+TEST (Clock, ReleaseAndPrepareRestartTheInternalClockAtZero)
+{
+    QuorvaneAudioProcessor p;
+    p.prepareToPlay (rate, 512);
+    for (int i = 0; i < 20; ++i)
+        runBlock (p, 512, 0.3f, i);
+    ASSERT_GT (Access::lastPpqPosition (p), 0.4);
+
+    p.releaseResources();
+    EXPECT_EQ (Access::lastPpqPosition (p), -1.0);
+    runBlock (p, 512, 0.3f);
+    EXPECT_DOUBLE_EQ (Access::lastPpqPosition (p), 512 * internalBeatsPerSample);
+
+    p.prepareToPlay (rate, 512);
+    EXPECT_EQ (Access::lastPpqPosition (p), -1.0);
+}

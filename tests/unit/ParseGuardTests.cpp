@@ -1,0 +1,75 @@
+// The nesting checks that run before JUCE's recursive JSON and XML readers.
+#include "PresetTestSupport.h"
+#include "presets/ParseGuard.h"
+
+using quorvane::presets::jsonNestingWithin;
+using quorvane::presets::xmlIsPlainAndShallow;
+
+namespace
+{
+juce::String times (const juce::String& piece, int n) { return juce::String::repeatedString (piece, n); }
+} // namespace
+
+TEST (ParseGuard, JsonNesting)
+{
+    struct Case
+    {
+        const char* description;
+        juce::String text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "a preset document", R"({"parameters": {"mix": 1.0, "steps": 0.5}, "version": "1.0.0", "plugin": "Quorvane"})", true },
+        { "empty text", "", true },
+        { "64 levels", times ("[", 64) + times ("]", 64), true },
+        { "65 levels", times ("[", 65) + times ("]", 65), false },
+        { "100000 levels, never closed", times ("[", 100000), false },
+        { "100000 object levels", times (R"({"a": )", 100000), false },
+        { "brackets inside a string", R"({"a": ")" + times ("[", 1000) + R"("})", true },
+        { "an escaped quote keeps the string open", R"({"a": "\")" + times ("{", 1000) + R"("})", true },
+        { "single-quoted strings", "['" + times ("[", 1000) + "']", true },
+        { "closers inside a string hide nothing", R"(["]]]]]]]]]]", )" + times ("[", 100), false },
+        { "stray closers first hide nothing", times ("]", 1000) + times ("[", 100), false },
+        { "siblings do not add up", "[" + times ("[[]], ", 1000) + "[]]", true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (jsonNestingWithin (c.text), c.accepted) << c.description;
+}
+
+TEST (ParseGuard, XmlNestingAndForm)
+{
+    QuorvaneAudioProcessor p;
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+
+    struct Case
+    {
+        const char* description;
+        juce::String text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "a state document", presettest::xmlOf (state), true },
+        { "declaration, comment and entities", R"(<?xml version="1.0"?><!-- <a><a> --><r a="&amp;&lt;&gt;&quot;&apos;&#10;&#x1F;">x &amp; y<![CDATA[<a><a>]]></r>)", true },
+        { "64 levels", times ("<a>", 64) + times ("</a>", 64), true },
+        { "65 levels", times ("<a>", 65) + times ("</a>", 65), false },
+        { "100000 levels", times ("<a>", 100000) + times ("</a>", 100000), false },
+        { "100000 levels, never closed", times ("<Parameters>", 100000), false },
+        { "self-closed siblings", "<r>" + times (R"(<PARAM id="x" value="1"/>)", 1000) + "</r>", true },
+        { "closers inside attribute values hide nothing", times (R"(<a x="/></a>">)", 100), false },
+        { "a '>' inside an attribute value", R"(<a x=">"><b y='>'/></a>)", true },
+        { "a DOCTYPE", R"(<!DOCTYPE r [<!ENTITY e "&e;">]><r>&e;</r>)", false },
+        { "an unknown entity", "<r>&e;</r>", false },
+        { "an entity that would read as elements", "<r>&" + times ("<a>", 100) + ";</r>", false },
+        { "a broken tag", R"(<r><a "x">)" + times ("<a>", 100) + "</r>", false },
+        { "an attribute without a value", R"(<r><a x>)" + times ("<a>", 100) + "</r>", false },
+        { "a closer without an opener", "</a><r/>", false },
+        { "a repeated attribute", R"(<r><PARAM id="mix" value="1" id="swing"/></r>)", false },
+        { "the same name in two elements", R"(<r id="a"><PARAM id="mix"/></r>)", true },
+        { "an unterminated comment", "<r><!-- ", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (xmlIsPlainAndShallow (c.text), c.accepted) << c.description;
+}

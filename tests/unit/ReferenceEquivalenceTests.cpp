@@ -1,0 +1,183 @@
+// The processor's block loop searches for step changes, keeps its gains in locals, stops moving
+// settled envelopes and copies the dry signal without a delay line. None of that may change a
+// single output sample: a plain per-sample implementation, fed the same parameters, transport
+// and audio, must produce identical samples, steps, signal flags and gains.
+#include "ProcessorTestAccess.h"
+#include "AudioTestHelpers.h"
+#include "ReferenceEngine.h"
+#include "../host/ScriptedPlayHead.h"
+
+#include <gtest/gtest.h>
+
+using quorvane::ids::BandSetting;
+
+namespace
+{
+// One random change of the kind a user, an automation lane or a preset makes.
+void changeSomething (QuorvaneAudioProcessor& p, juce::Random& random)
+{
+    using namespace quorvane::ids;
+    const int band = random.nextInt (numBands);
+    switch (random.nextInt (16))
+    {
+        case 0: audiotest::setPlain (p, mix, random.nextBool() ? 1.0f : random.nextFloat()); break;
+        case 1: audiotest::setPlain (p, steps, (float) (2 + random.nextInt (31))); break;
+        case 2: audiotest::setPlain (p, rate, (float) random.nextInt (numNoteRates)); break;
+        case 3: audiotest::setPlain (p, swing, random.nextBool() ? 0.0f : random.nextFloat()); break;
+        case 4: audiotest::setPlain (p, random.nextBool() ? attack : release, random.nextFloat() * random.nextFloat() * 60.0f); break;
+        case 5:
+        {
+            const char* ids[] = { crossover1, crossover2, crossover3 };
+            audiotest::setPlain (p, ids[random.nextInt (3)], 20.0f + random.nextFloat() * random.nextFloat() * 19980.0f);
+            break;
+        }
+        case 6: audiotest::setBand (p, band, BandSetting::enable, random.nextInt (5) == 0 ? 0.0f : 1.0f); break;
+        case 7: audiotest::setBand (p, band, BandSetting::depth, random.nextFloat()); break;
+        case 8: audiotest::setBand (p, band, BandSetting::rate, (float) random.nextInt (11)); break;
+        case 9: audiotest::setBand (p, band, BandSetting::eucOn, random.nextBool() ? 1.0f : 0.0f); break;
+        case 10:
+            audiotest::setBand (p, band, BandSetting::eucSteps, (float) (1 + random.nextInt (32)));
+            audiotest::setBand (p, band, BandSetting::eucPulses, (float) (1 + random.nextInt (32)));
+            break;
+        case 11: audiotest::setBand (p, band, BandSetting::eucOffset, (float) random.nextInt (32)); break;
+        case 12: audiotest::setBand (p, band, BandSetting::phaseOffset, (float) random.nextInt (32)); break;
+        case 13: audiotest::setBand (p, band, BandSetting::steps, (float) random.nextInt (33)); break;
+        default:
+            for (int i = 0; i < 4; ++i)
+                audiotest::setPlain (p, stepParamId (band, random.nextInt (maxSteps)), random.nextBool() ? random.nextFloat() : 0.0f);
+            break;
+    }
+}
+
+// The host's transport between blocks: mostly playing on, sometimes stopped, jumping, looping
+// back, pre-rolling, changing tempo, or giving no position or tempo at all.
+void moveTransport (ScriptedPlayHead& transport, juce::Random& random)
+{
+    switch (random.nextInt (40))
+    {
+        case 0: transport.playing = ! transport.playing; break;
+        case 1: transport.ppq = random.nextDouble() * 64.0; break;
+        case 2: transport.ppq = -random.nextDouble() * 2.0; break;
+        case 3: transport.bpm = 40.0 + random.nextDouble() * 200.0; break;
+        case 4: transport.bpm = juce::Optional<double>(); break;
+        case 5: transport.ppq = random.nextBool() ? juce::Optional<double>() : juce::Optional<double> (3.0); break;
+        case 6: transport.givesPosition = ! transport.givesPosition; break;
+        case 7: transport.ppq = 4.0e9; break;   // far beyond the searchable range
+        default: break;
+    }
+}
+
+juce::AudioBuffer<float> randomInput (juce::Random& random, int samples)
+{
+    float amplitude;
+    switch (random.nextInt (6))
+    {
+        case 0: amplitude = 0.0f; break;
+        case 1: amplitude = 0.0017f + random.nextFloat() * 0.0002f; break;   // around the signal threshold
+        default: amplitude = random.nextFloat(); break;
+    }
+    return audiotest::noise (2, samples, amplitude, random.nextInt(), true);
+}
+
+void runScenario (double sampleRate, int maxBlock, int blocks, int seed)
+{
+    SCOPED_TRACE ("seed " + std::to_string (seed) + " at " + std::to_string ((int) sampleRate) + " Hz");
+    juce::Random random (seed);
+
+    QuorvaneAudioProcessor processor;
+    ReferenceEngine reference (processor.apvts);
+    ScriptedPlayHead transport;
+    transport.playing = false;
+    processor.setPlayHead (&transport);
+
+    // Start from a pattern that moves, with swing.
+    for (int b = 0; b < 4; ++b)
+        for (int s = 0; s < 32; ++s)
+            audiotest::setPlain (processor, quorvane::ids::stepParamId (b, s), (s + b) % 3 == 0 ? 1.0f : 0.2f);
+    audiotest::setPlain (processor, quorvane::ids::rate, 5.0f);
+    audiotest::setPlain (processor, quorvane::ids::swing, 0.4f);
+
+    processor.prepareToPlay (sampleRate, maxBlock);
+    reference.prepare (sampleRate, maxBlock);
+
+    juce::MidiBuffer midi;
+    for (int block = 0; block < blocks; ++block)
+    {
+        for (int changes = random.nextInt (4) == 0 ? random.nextInt (4) : 0; changes > 0; --changes)
+            changeSomething (processor, random);
+        moveTransport (transport, random);
+
+        if (random.nextInt (300) == 0)
+        {
+            processor.releaseResources();
+            reference.releaseResources();
+        }
+
+        const int samples = random.nextInt (20) == 0 ? 0 : 1 + random.nextInt (maxBlock);
+        auto ours = randomInput (random, samples);
+        auto theirs = ours;
+
+        processor.processBlock (ours, midi);
+        reference.process (theirs, &transport);
+
+        ASSERT_TRUE (audiotest::sameSamples (ours, 0, theirs, 0) && audiotest::sameSamples (ours, 1, theirs, 1))
+            << "block " << block << " of " << samples << " samples";
+        for (int b = 0; b < 4; ++b)
+            ASSERT_EQ (processor.currentStep[(size_t) b].load(), reference.currentStep[(size_t) b]) << "block " << block << " band " << b;
+        if (samples > 0)
+        {
+            ASSERT_EQ (processor.hasSignal.load(), reference.hasSignal) << "block " << block;
+        }
+        ASSERT_EQ (QuorvaneProcessorTestAccess::lastPpqPosition (processor), reference.lastPpqPosition) << "block " << block;
+
+        transport.advance (samples, sampleRate);
+    }
+
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto e = QuorvaneProcessorTestAccess::envelope (processor, b);
+        EXPECT_EQ (e.current, reference.envelopes[(size_t) b].current);
+        EXPECT_EQ (e.target, reference.envelopes[(size_t) b].target);
+        EXPECT_EQ (e.smoothed, reference.smoothedGain[(size_t) b]);
+    }
+    processor.setPlayHead (nullptr);
+}
+} // namespace
+
+TEST (ReferenceEquivalence, RandomSessionsGiveIdenticalSamples)
+{
+    runScenario (48000.0, 512, 1500, 1);
+    runScenario (44100.0, 64, 3000, 2);
+    runScenario (8000.0, 333, 1000, 3);
+    runScenario (96000.0, 1024, 600, 4);
+}
+
+TEST (ReferenceEquivalence, FastTempoChangesStepsEverySample)
+{
+    // 1/32 at a host tempo this high moves on a step about every sample: the search must fall
+    // back gracefully and still agree.
+    QuorvaneAudioProcessor processor;
+    ReferenceEngine reference (processor.apvts);
+    ScriptedPlayHead transport;
+    transport.bpm = 2.0e6;
+    processor.setPlayHead (&transport);
+    for (int s = 0; s < 16; ++s)
+        audiotest::setPlain (processor, quorvane::ids::stepParamId (0, s), (float) (s % 2));
+    audiotest::setPlain (processor, quorvane::ids::rate, 5.0f);
+    audiotest::setPlain (processor, quorvane::ids::swing, 0.9f);
+
+    processor.prepareToPlay (48000.0, 256);
+    reference.prepare (48000.0, 256);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 40; ++block)
+    {
+        auto ours = audiotest::noise (2, 256, 0.5f, block, true);
+        auto theirs = ours;
+        processor.processBlock (ours, midi);
+        reference.process (theirs, &transport);
+        ASSERT_TRUE (audiotest::sameSamples (ours, 0, theirs, 0) && audiotest::sameSamples (ours, 1, theirs, 1)) << block;
+        ASSERT_EQ (processor.currentStep[0].load(), reference.currentStep[0]);
+        transport.advance (256, 48000.0);
+    }
+    processor.setPlayHead (nullptr);
+}
