@@ -312,6 +312,13 @@ TEST (HostEditor, PlayheadCarriesTheStepsThePlugInPublishes)
     host::EditorSession editor (*plugin);
     ASSERT_TRUE (editor.waitForPage());
 
+    // What the editor last handed to the page's updatePlayhead.
+    auto r = editor.evaluate ("const original = window.updatePlayhead;"
+                              " window.updatePlayhead = (...args) => {"
+                              "   window.__lastPlayhead = { steps: args.slice(0, 4), hasSignal: args[4] }; original(...args); };"
+                              " return true;");
+    ASSERT_TRUE (r.ok) << r.error;
+
     // At 120 BPM, 1/16 steps and 16 steps per bar, beat 2.25 is step 9 in every band.
     FixedPlayHead playHead;
     playHead.ppq = 2.25;
@@ -319,7 +326,7 @@ TEST (HostEditor, PlayheadCarriesTheStepsThePlugInPublishes)
     fillWithNoise (buffer, random);
     plugin->processBlock (buffer, midi);
 
-    auto r = editor.evaluateUntil ("return window.playhead;", [] (const juce::var& v) {
+    r = editor.evaluateUntil ("return window.__lastPlayhead ?? null;", [] (const juce::var& v) {
         return juce::JSON::toString (v["steps"], true) == "[9, 9, 9, 9]" && isTrue (v["hasSignal"]);
     });
     EXPECT_TRUE (r.ok) << r.error;
@@ -330,7 +337,7 @@ TEST (HostEditor, PlayheadCarriesTheStepsThePlugInPublishes)
     buffer.clear();
     plugin->processBlock (buffer, midi);
     plugin->setPlayHead (nullptr);
-    r = editor.evaluateUntil ("return window.playhead.hasSignal;", [] (const juce::var& v) { return v.isBool() && ! static_cast<bool> (v); });
+    r = editor.evaluateUntil ("return window.__lastPlayhead?.hasSignal ?? null;", [] (const juce::var& v) { return v.isBool() && ! static_cast<bool> (v); });
     EXPECT_TRUE (r.ok && r.value.isBool() && ! static_cast<bool> (r.value)) << r.error;
 }
 
