@@ -1,5 +1,6 @@
 // The editor as a DAW opens it: its window, its page, and the bridge between page and plug-in.
 #include "EditorHarness.h"
+#include "HostParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -64,27 +65,6 @@ bool isCancelledDialogAnswer (const juce::var& v)
     return object != nullptr && object->getProperties().size() == 2
            && v["success"].isBool() && ! static_cast<bool> (v["success"])
            && v["name"].isString() && v["name"].toString().isEmpty();
-}
-
-// Polls a host-side parameter until it reaches the value (the page's edit travels asynchronously).
-bool waitForParameter (juce::AudioProcessorParameter& p, float expected, int timeoutMs = 5000)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 10)
-    {
-        if (std::abs (p.getValue() - expected) < 0.005f)
-            return true;
-        juce::Thread::sleep (10);
-    }
-    return false;
-}
-
-void setFromHost (juce::AudioProcessorParameter& p, float value)
-{
-    host::onMessageThread ([&] {
-        p.beginChangeGesture();
-        p.setValueNotifyingHost (value);
-        p.endChangeGesture();
-    });
 }
 
 // A slider state of the page maps normalised values with its parameter's range only once the
@@ -210,15 +190,15 @@ TEST (HostEditor, PageEditsReachParametersAndParameterChangesReachThePage)
                                               " Juce.getComboBoxState('rate').setChoiceIndex(3);"
                                               " return true;"));
     ASSERT_TRUE (r.ok) << r.error;
-    EXPECT_TRUE (waitForParameter (*mix, 0.25f)) << mix->getValue();
-    EXPECT_TRUE (waitForParameter (*enable, 0.0f)) << enable->getValue();
-    EXPECT_TRUE (waitForParameter (*rate, 3.0f / 9.0f)) << rate->getValue();
+    EXPECT_TRUE (host::waitForParameter (*mix, 0.25f)) << mix->getValue();
+    EXPECT_TRUE (host::waitForParameter (*enable, 0.0f)) << enable->getValue();
+    EXPECT_TRUE (host::waitForParameter (*rate, 3.0f / 9.0f)) << rate->getValue();
     EXPECT_EQ (rate->getCurrentValueAsText(), juce::String ("1/8"));
 
     // Parameter (set by the host) -> relay -> page.
-    setFromHost (*mix, 0.75f);
-    setFromHost (*enable, 1.0f);
-    setFromHost (*rate, 7.0f / 9.0f);
+    host::setFromHost (*mix, 0.75f);
+    host::setFromHost (*enable, 1.0f);
+    host::setFromHost (*rate, 7.0f / 9.0f);
     r = editor.evaluateUntil (host::withJuce ("return [Juce.getSliderState('mix').getNormalisedValue(),"
                                               " Juce.getToggleState('band0_enable').getValue(),"
                                               " Juce.getComboBoxState('rate').getChoiceIndex()];"),
@@ -234,7 +214,7 @@ TEST (HostEditor, PageEditsReachParametersAndParameterChangesReachThePage)
     // A step cell's slider follows its own parameter only.
     auto* step = host::findParameter (*plugin, "B4 Step 32");
     ASSERT_NE (step, nullptr);
-    setFromHost (*step, 0.5f);
+    host::setFromHost (*step, 0.5f);
     r = editor.evaluateUntil (host::withJuce ("return [Juce.getSliderState('step_b3_s31').getNormalisedValue(),"
                                               " Juce.getSliderState('step_b3_s30').getNormalisedValue()];"),
                               [] (const juce::var& v) { return std::abs (static_cast<double> (v[0]) - 0.5) < 0.01; });
@@ -280,12 +260,6 @@ struct FixedPlayHead : juce::AudioPlayHead
     double ppq = 0.0;
 };
 
-void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
-}
 } // namespace
 
 TEST (HostEditor, PlayheadCarriesTheStepsThePlugInPublishes)
@@ -300,7 +274,7 @@ TEST (HostEditor, PlayheadCarriesTheStepsThePlugInPublishes)
     bool changed = false;
     for (int block = 0; block < 200 && ! changed; ++block)
     {
-        fillWithNoise (buffer, random);
+        host::fillWithNoise (buffer, random);
         const juce::AudioBuffer<float> input (buffer);
         plugin->processBlock (buffer, midi);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -323,7 +297,7 @@ TEST (HostEditor, PlayheadCarriesTheStepsThePlugInPublishes)
     FixedPlayHead playHead;
     playHead.ppq = 2.25;
     plugin->setPlayHead (&playHead);
-    fillWithNoise (buffer, random);
+    host::fillWithNoise (buffer, random);
     plugin->processBlock (buffer, midi);
 
     r = editor.evaluateUntil ("return window.__lastPlayhead ?? null;", [] (const juce::var& v) {
@@ -469,7 +443,7 @@ TEST (HostEditor, OpenAndCloseTwentyTimes)
             const auto r = editor.evaluate (host::withJuce ("Juce.getSliderState('mix').setNormalisedValue("
                                                             + juce::String (value) + "); return true;"));
             ASSERT_TRUE (r.ok) << r.error;
-            EXPECT_TRUE (waitForParameter (*mix, value));
+            EXPECT_TRUE (host::waitForParameter (*mix, value));
         }
     }
 
@@ -501,11 +475,11 @@ TEST (HostEditor, TwoInstancesShowTwoIndependentEditors)
     auto* swingA = host::findParameter (*first, "Swing");
     auto* swingB = host::findParameter (*second, "Swing");
     ASSERT_TRUE (swingA != nullptr && swingB != nullptr);
-    EXPECT_TRUE (waitForParameter (*swingA, 0.2f)) << swingA->getValue();
-    EXPECT_TRUE (waitForParameter (*swingB, 0.8f)) << swingB->getValue();
+    EXPECT_TRUE (host::waitForParameter (*swingA, 0.2f)) << swingA->getValue();
+    EXPECT_TRUE (host::waitForParameter (*swingB, 0.8f)) << swingB->getValue();
 
     // A host change to one instance reaches only its own page.
-    setFromHost (*swingA, 0.4f);
+    host::setFromHost (*swingA, 0.4f);
     r = a.evaluateUntil (host::withJuce ("return Juce.getSliderState('swing').getNormalisedValue();"),
                          [] (const juce::var& v) { return std::abs (static_cast<double> (v) - 0.4) < 0.005; });
     EXPECT_NEAR (static_cast<double> (r.value), 0.4, 0.005);

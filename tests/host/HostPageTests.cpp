@@ -1,32 +1,13 @@
 // The whole page in the real editor: mouse events on the page reach the hosted plug-in's
 // parameters, the host's changes and the rendered playhead reach the page's cells.
 #include "EditorHarness.h"
+#include "HostParameters.h"
 #include "ScriptedPlayHead.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-bool waitForParameter (juce::AudioProcessorParameter& p, float expected, int timeoutMs = 5000)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 10)
-    {
-        if (std::abs (p.getValue() - expected) < 0.005f)
-            return true;
-        juce::Thread::sleep (10);
-    }
-    return false;
-}
-
-void setFromHost (juce::AudioProcessorParameter& p, float normalised)
-{
-    host::onMessageThread ([&] {
-        p.beginChangeGesture();
-        p.setValueNotifyingHost (normalised);
-        p.endChangeGesture();
-    });
-}
-
 juce::AudioProcessorParameter& parameter (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     auto* p = host::findParameter (plugin, name);
@@ -59,12 +40,6 @@ bool waitForGrid (host::EditorSession& editor)
 
 juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }
 
-void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
-}
 } // namespace
 
 TEST (HostPage, MouseOnCellsMuteModeAndDividerSetsTheParameters)
@@ -93,11 +68,11 @@ TEST (HostPage, MouseOnCellsMuteModeAndDividerSetsTheParameters)
                                 "return true;");
     ASSERT_TRUE (r.ok) << r.error;
 
-    EXPECT_TRUE (waitForParameter (clicked, 1.0f)) << clicked.getValue();
-    EXPECT_TRUE (waitForParameter (dragged, 0.5f)) << dragged.getValue();
-    EXPECT_TRUE (waitForParameter (lowEnable, 0.0f)) << lowEnable.getValue();
-    EXPECT_TRUE (waitForParameter (highEuclidean, 1.0f)) << highEuclidean.getValue();
-    EXPECT_TRUE (waitForParameter (crossover2, 0.4f)) << crossover2.getValue() << ", was " << crossover2Before;
+    EXPECT_TRUE (host::waitForParameter (clicked, 1.0f)) << clicked.getValue();
+    EXPECT_TRUE (host::waitForParameter (dragged, 0.5f)) << dragged.getValue();
+    EXPECT_TRUE (host::waitForParameter (lowEnable, 0.0f)) << lowEnable.getValue();
+    EXPECT_TRUE (host::waitForParameter (highEuclidean, 1.0f)) << highEuclidean.getValue();
+    EXPECT_TRUE (host::waitForParameter (crossover2, 0.4f)) << crossover2.getValue() << ", was " << crossover2Before;
 
     // The plug-in's reports bring the page in line: the indicator switches only on them.
     r = editor.evaluateUntil ("return [document.getElementById('mode-3').textContent,"
@@ -117,13 +92,13 @@ TEST (HostPage, HostChangesRedrawTheCells)
     ASSERT_TRUE (editor.waitForPage());
     ASSERT_TRUE (waitForGrid (editor));
 
-    setFromHost (parameter (*plugin, "B1 Step 2"), 0.5f);
-    setFromHost (parameter (*plugin, "B1 Step 9"), 1.0f);
-    setFromHost (parameter (*plugin, "Steps"), (8.0f - 2.0f) / 30.0f);
-    setFromHost (parameter (*plugin, "Band 3 (Mid) Euc Steps"), (8.0f - 1.0f) / 31.0f);
-    setFromHost (parameter (*plugin, "Band 3 (Mid) Euc Pulses"), (3.0f - 1.0f) / 31.0f);
-    setFromHost (parameter (*plugin, "Band 3 (Mid) Euclidean"), 1.0f);
-    setFromHost (parameter (*plugin, "Band 4 (High) Steps"), 12.0f / 32.0f);
+    host::setFromHost (parameter (*plugin, "B1 Step 2"), 0.5f);
+    host::setFromHost (parameter (*plugin, "B1 Step 9"), 1.0f);
+    host::setFromHost (parameter (*plugin, "Steps"), (8.0f - 2.0f) / 30.0f);
+    host::setFromHost (parameter (*plugin, "Band 3 (Mid) Euc Steps"), (8.0f - 1.0f) / 31.0f);
+    host::setFromHost (parameter (*plugin, "Band 3 (Mid) Euc Pulses"), (3.0f - 1.0f) / 31.0f);
+    host::setFromHost (parameter (*plugin, "Band 3 (Mid) Euclidean"), 1.0f);
+    host::setFromHost (parameter (*plugin, "Band 4 (High) Steps"), 12.0f / 32.0f);
 
     const auto read = "const cells = (b) => [...document.querySelectorAll(`.step-cell[data-band=\"${b}\"]`)];\n"
                       "return {\n"
@@ -164,7 +139,7 @@ TEST (HostPage, RenderedPlayheadHighlightsThePlayingStepAndAScreenshotShowsThePa
                                 "fire(document.getElementById('mode-1'), 'click', 0, 0, 0);\n"
                                 "return true;");
     ASSERT_TRUE (r.ok) << r.error;
-    ASSERT_TRUE (waitForParameter (parameter (*plugin, "Band 2 (Low) Euclidean"), 1.0f));
+    ASSERT_TRUE (host::waitForParameter (parameter (*plugin, "Band 2 (Low) Euclidean"), 1.0f));
 
     // At 120 BPM, 1/16 steps and 16 steps, beat 2.25 is step 9 in every band.
     ScriptedPlayHead playHead;
@@ -173,7 +148,7 @@ TEST (HostPage, RenderedPlayheadHighlightsThePlayingStepAndAScreenshotShowsThePa
     juce::Random random (11);
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
-    fillWithNoise (buffer, random);
+    host::fillWithNoise (buffer, random);
     plugin->processBlock (buffer, midi);
 
     const auto playing = "return [0, 1, 2, 3].map(b => [...document.querySelectorAll(`.step-cell[data-band=\"${b}\"]`)]"
@@ -183,9 +158,9 @@ TEST (HostPage, RenderedPlayheadHighlightsThePlayingStepAndAScreenshotShowsThePa
     EXPECT_EQ (json (r.value), juce::String ("[[9], [9], [9], [9]]"));
 
     // A band playing its own step count moves to its own step.
-    setFromHost (parameter (*plugin, "Band 3 (Mid) Steps"), 4.0f / 32.0f);
+    host::setFromHost (parameter (*plugin, "Band 3 (Mid) Steps"), 4.0f / 32.0f);
     playHead.ppq = 2.5;
-    fillWithNoise (buffer, random);
+    host::fillWithNoise (buffer, random);
     plugin->processBlock (buffer, midi);
     r = editor.evaluateUntil (playing, [] (const juce::var& v) { return json (v) == "[[10], [10], [2], [10]]"; });
     EXPECT_EQ (json (r.value), juce::String ("[[10], [10], [2], [10]]"));

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "PluginHost.h"
+
+// What the host-side tests do to a hosted instance's parameters and audio.
+namespace host
+{
+// Polls a host-side parameter until it reaches the normalised value (an edit in the page travels
+// asynchronously).
+inline bool waitForParameter (juce::AudioProcessorParameter& p, float expected, int timeoutMs = 5000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 10)
+    {
+        if (std::abs (p.getValue() - expected) < 0.005f)
+            return true;
+        juce::Thread::sleep (10);
+    }
+    return false;
+}
+
+// Sets a normalised value as host automation does, on the message thread.
+inline void setFromHost (juce::AudioProcessorParameter& p, float value)
+{
+    onMessageThread ([&] {
+        p.beginChangeGesture();
+        p.setValueNotifyingHost (value);
+        p.endChangeGesture();
+    });
+}
+
+inline void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
+}
+} // namespace host
