@@ -105,11 +105,6 @@ void EditorSession::close()
     auto closing = std::move (window);
     onMessageThread ([&closing] { closing.reset(); });
     channel = juce::File();
-
-    // JUCE's VST3 hosting calls the fd callbacks it collected for one turn of the event loop even
-    // when an earlier callback in that turn deleted their run loop. Deleting the plug-in in the
-    // same turn as its editor would do that, so let the loop handle the closed editor's events first.
-    juce::Thread::sleep (300);
 }
 
 JsResult EditorSession::evaluate (const juce::String& functionBody, int timeoutMs)

@@ -1,5 +1,7 @@
 // The test host's entry point. JUCE's message loop runs on the main thread, as in a DAW;
 // the tests run on a second thread and hand message-thread work over to it.
+#include "PluginHost.h"
+
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
@@ -37,6 +39,7 @@ int main (int argc, char** argv)
         });
         juce::MessageManager::getInstance()->runDispatchLoop();
         runner.join();
+        host::releaseRunLoopKeeper();
     }
 
     home.deleteRecursively();

@@ -27,11 +27,32 @@ void onMessageThread (const std::function<void()>& fn)
 
 void MessageThreadDeleter::operator() (juce::AudioPluginInstance* instance) const
 {
-    // JUCE's VST3 hosting still calls, within the same turn of the event loop, the fd callbacks
-    // of a run loop that the deletion of the last instance destroys. Give the plug-in's pending
-    // events (those of a just closed editor) a moment to be handled first.
-    juce::Thread::sleep (200);
     onMessageThread ([instance] { delete instance; });
+}
+
+namespace
+{
+// JUCE's VST3 hosting shares one run loop between all instances and destroys it with the last
+// one; but its event loop may still call, in the same turn, an fd callback of that run loop it
+// collected before the deletion, which then touches freed memory. One instance kept for the
+// whole run keeps the run loop alive, so a test deleting its own instance is always safe.
+std::unique_ptr<juce::AudioPluginInstance> runLoopKeeper;
+} // namespace
+
+void keepRunLoopAlive (const juce::PluginDescription& description)
+{
+    onMessageThread ([&] {
+        if (runLoopKeeper != nullptr)
+            return;
+        juce::VST3PluginFormat format;
+        juce::String error;
+        runLoopKeeper = format.createInstanceFromDescription (description, 44100.0, 512, error);
+    });
+}
+
+void releaseRunLoopKeeper()
+{
+    runLoopKeeper.reset();
 }
 
 juce::PluginDescription describePlugin()
@@ -50,6 +71,7 @@ juce::PluginDescription describePlugin()
 PluginPtr loadPlugin (double sampleRate, int blockSize)
 {
     const auto description = describePlugin();
+    keepRunLoopAlive (description);
     PluginPtr plugin;
     onMessageThread ([&] {
         juce::VST3PluginFormat format;

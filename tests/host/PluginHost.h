@@ -22,6 +22,11 @@ using PluginPtr = std::unique_ptr<juce::AudioPluginInstance, MessageThreadDelete
 
 juce::PluginDescription describePlugin();
 
+// Keeps one instance for the whole run (see PluginHost.cpp); released by main once the message
+// loop has stopped.
+void keepRunLoopAlive (const juce::PluginDescription& description);
+void releaseRunLoopKeeper();
+
 // A new instance, prepared for playback as a DAW prepares it (stereo in and out).
 PluginPtr loadPlugin (double sampleRate = 48000.0, int blockSize = 512);
 
