@@ -79,13 +79,13 @@ void QuorvaneAudioProcessor::prepareToPlay (double newSampleRate, int maximumExp
     sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 44100.0;
     preparedBlockSize = std::max (1, maximumExpectedSamplesPerBlock);
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) preparedBlockSize, 2 };
-    crossoverSplit.prepare (spec);
-    crossoverLow.prepare (spec);
-    crossoverHigh.prepare (spec);
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) preparedBlockSize, 2 };
+    crossoverSplit.prepare (processSpec);
+    crossoverLow.prepare (processSpec);
+    crossoverHigh.prepare (processSpec);
     updateCrossoverFrequencies();
 
-    dryWetMixer.prepare (spec);
+    dryWetMixer.prepare (processSpec);
     dryWetMixer.reset();
 
     const float attackMs = effectiveRampTime (attackParam->load());

@@ -79,9 +79,9 @@ void bareSplit (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
     quorvane::engine::Crossover split, low, high;
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) blockSize, 2 };
     for (auto* f : { &split, &low, &high })
-        f->prepare (spec);
+        f->prepare (processSpec);
     const auto cutoffs = quorvane::engine::sortedCutoffs (120.0f, 500.0f, 4000.0f, sampleRate);
     split.setCutoffFrequency (cutoffs.middle);
     low.setCutoffFrequency (cutoffs.low);

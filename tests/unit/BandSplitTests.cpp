@@ -55,9 +55,9 @@ struct Filters
 
     explicit Filters (double rate, CrossoverCutoffs cutoffs)
     {
-        const juce::dsp::ProcessSpec spec { rate, 512, 2 };
+        const juce::dsp::ProcessSpec processSpec { rate, 512, 2 };
         for (auto* f : { &split, &low, &high })
-            f->prepare (spec);
+            f->prepare (processSpec);
         split.setCutoffFrequency (cutoffs.middle);
         low.setCutoffFrequency (cutoffs.low);
         high.setCutoffFrequency (cutoffs.high);
@@ -108,10 +108,10 @@ TEST (BandSplit, SubAloneIsTwoLowPassesInSeries)
     Filters f (48000.0, cutoffs);
 
     juce::dsp::LinkwitzRileyFilter<float> lowPassSplit, lowPassLow;
-    const juce::dsp::ProcessSpec spec { 48000.0, 512, 2 };
+    const juce::dsp::ProcessSpec processSpec { 48000.0, 512, 2 };
     for (auto* lp : { &lowPassSplit, &lowPassLow })
     {
-        lp->prepare (spec);
+        lp->prepare (processSpec);
         lp->setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
     }
     lowPassSplit.setCutoffFrequency (500.0f);

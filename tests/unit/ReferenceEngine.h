@@ -59,12 +59,12 @@ public:
     void prepare (double rateHz, int blockSize)
     {
         sampleRate = rateHz;
-        const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
-        split.prepare (spec);
-        low.prepare (spec);
-        high.prepare (spec);
+        const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) blockSize, 2 };
+        split.prepare (processSpec);
+        low.prepare (processSpec);
+        high.prepare (processSpec);
         updateCrossovers();
-        mixer.prepare (spec);
+        mixer.prepare (processSpec);
         mixer.reset();
         const float a = std::max (attack->load(), 2.0f), r = std::max (release->load(), 2.0f);
         for (size_t b = 0; b < 4; ++b)

@@ -59,7 +59,7 @@ export function installFakeJuce({ parameters, config }) {
         const convertTo0to1 = (plain) => range.to0to1(range.snap(f(plain)));
         const convertFrom0to1 = (n) => range.snap(range.from0to1(clamp(f(n), 0, 1)));
         return {
-            spec: p,
+            def: p,
             range,
             convertTo0to1,
             convertFrom0to1,
@@ -101,7 +101,7 @@ export function installFakeJuce({ parameters, config }) {
     function deliver({ eventId, payload }) {
         if (eventId.startsWith("__juce__") && eventId !== "__juce__complete") {
             const param = relayByEventId.get(eventId);
-            record.reports.push({ seq: nextSeq(), id: param.spec.id, eventType: payload.eventType, value: payload.value });
+            record.reports.push({ seq: nextSeq(), id: param.def.id, eventType: payload.eventType, value: payload.value });
         }
         // JUCE evaluates window.__JUCE__.backend.emitByBackend(id, '<json>') in the page
         window.__JUCE__.backend.emitByBackend(eventId, JSON.stringify(payload));
@@ -135,35 +135,35 @@ export function installFakeJuce({ parameters, config }) {
 
     // ---- relays and attachments -----------------------------------------------------------------
     function reportValue(param, options) {
-        const { spec } = param;
+        const { def } = param;
         const n = param.getValue();
-        if (spec.relay === "slider") {
+        if (def.relay === "slider") {
             param.relayValue = param.convertFrom0to1(n);
-            send(relayPrefix.slider + spec.id, { eventType: "valueChanged", value: param.relayValue }, options);
-        } else if (spec.relay === "toggle") {
-            send(relayPrefix.toggle + spec.id, { eventType: "valueChanged", value: param.convertFrom0to1(n) >= 0.5 }, options);
+            send(relayPrefix.slider + def.id, { eventType: "valueChanged", value: param.relayValue }, options);
+        } else if (def.relay === "toggle") {
+            send(relayPrefix.toggle + def.id, { eventType: "valueChanged", value: param.convertFrom0to1(n) >= 0.5 }, options);
         } else {
-            send(relayPrefix.comboBox + spec.id,
+            send(relayPrefix.comboBox + def.id,
                  { eventType: "valueChanged", value: param.convertTo0to1(param.convertFrom0to1(n)) }, options);
         }
     }
 
     function sendInitialUpdate(param) {
-        const { spec, range } = param;
+        const { def, range } = param;
         const properties = { eventType: "propertiesChanged" };
-        if (spec.relay === "slider") {
+        if (def.relay === "slider") {
             Object.assign(properties, {
-                start: range.start, end: range.end, skew: range.skew, name: spec.name, label: "",
+                start: range.start, end: range.end, skew: range.skew, name: def.name, label: "",
                 numSteps: Math.trunc(f(f(range.end - range.start) / range.interval)) + 1,
                 interval: range.interval,
             });
         } else {
-            properties.name = spec.name;
+            properties.name = def.name;
         }
-        properties.parameterIndex = spec.index;
-        if (spec.relay === "comboBox")
-            properties.choices = spec.choices.slice();
-        send(relayPrefix[spec.relay] + spec.id, properties, { initial: true });
+        properties.parameterIndex = def.index;
+        if (def.relay === "comboBox")
+            properties.choices = def.choices.slice();
+        send(relayPrefix[def.relay] + def.id, properties, { initial: true });
         reportValue(param, { initial: true });
     }
 
@@ -178,30 +178,30 @@ export function installFakeJuce({ parameters, config }) {
     }
 
     function handleRelayEvent(param, payload) {
-        const { spec } = param;
+        const { def } = param;
         switch (payload.eventType) {
             case "requestInitialUpdate":
                 sendInitialUpdate(param);
                 return;
             case "sliderDragStarted":
             case "sliderDragEnded":
-                record.gestures.push({ seq: nextSeq(), id: spec.id, eventType: payload.eventType });
+                record.gestures.push({ seq: nextSeq(), id: def.id, eventType: payload.eventType });
                 return;
             case "valueChanged":
                 break;
             default:
-                record.unknown.push(`event ${payload.eventType} for ${spec.id}`);
+                record.unknown.push(`event ${payload.eventType} for ${def.id}`);
                 return;
         }
 
-        record.writes.push({ seq: nextSeq(), phase: record.phase, id: spec.id, value: payload.value });
-        if (spec.relay === "slider") {
+        record.writes.push({ seq: nextSeq(), phase: record.phase, id: def.id, value: payload.value });
+        if (def.relay === "slider") {
             const newValue = f(Number(payload.value));
             if (approximatelyEqual(param.relayValue, newValue))
                 return;
             param.relayValue = newValue;
             setIfChanged(param, newValue);
-        } else if (spec.relay === "toggle") {
+        } else if (def.relay === "toggle") {
             setIfChanged(param, payload.value ? 1 : 0);
         } else {
             setIfChanged(param, param.convertFrom0to1(Number(payload.value)));
@@ -352,7 +352,7 @@ export function installFakeJuce({ parameters, config }) {
         automate,
         plain: (id) => {
             const param = params.get(id);
-            return param.spec.kind === "bool" ? (param.stored >= 0.5 ? 1 : 0) : param.stored;
+            return param.def.kind === "bool" ? (param.stored >= 0.5 ? 1 : 0) : param.stored;
         },
         normalised: (id) => params.get(id).getValue(),
         setAnswer(name, value) { answers[name] = value; },
