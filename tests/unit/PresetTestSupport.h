@@ -3,6 +3,7 @@
 // Helpers for the preset and state tests: a private home folder, a log catcher, a snapshot of
 // everything the host's state carries, and two ways to make file writes really fail (also when
 // the tests run as root, who ignores permission bits).
+#include "LogCapture.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -46,38 +47,6 @@ public:
 private:
     juce::String previous;
     juce::File folder;
-};
-
-// Becomes JUCE's current logger while it lives and keeps every line.
-class LogCapture : public juce::Logger
-{
-public:
-    LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (previous); }
-
-    juce::StringArray lines() const
-    {
-        const juce::ScopedLock sl (lock);
-        return captured;
-    }
-
-    void clear()
-    {
-        const juce::ScopedLock sl (lock);
-        captured.clear();
-    }
-
-protected:
-    void logMessage (const juce::String& message) override
-    {
-        const juce::ScopedLock sl (lock);
-        captured.add (message);
-    }
-
-private:
-    juce::Logger* previous;
-    juce::CriticalSection lock;
-    juce::StringArray captured;
 };
 
 // Everything the host's state carries: the 175 normalised values, the preset name, the tooltips.

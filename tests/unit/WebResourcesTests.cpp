@@ -1,4 +1,5 @@
 // The table that serves the embedded page to the web view.
+#include "LogCapture.h"
 #include "editor/WebResources.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +17,6 @@ std::vector<std::byte> fileBytes (const juce::String& relativePath)
     return { begin, begin + block.getSize() };
 }
 
-// Collects what goes through juce::Logger while it is alive.
-struct CapturingLogger : juce::Logger
-{
-    CapturingLogger() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
-    ~CapturingLogger() override { juce::Logger::setCurrentLogger (previous); }
-
-    void logMessage (const juce::String& message) override { lines.add (message); }
-
-    juce::Logger* previous;
-    juce::StringArray lines;
-};
 } // namespace
 
 TEST (WebResources, ServesEveryPageFileWholeWithItsMimeType)
@@ -42,7 +32,7 @@ TEST (WebResources, ServesEveryPageFileWholeWithItsMimeType)
         { "/modules/preset-manager.js", "modules/preset-manager.js", "text/javascript" },
     };
 
-    CapturingLogger log;
+    LogCapture log;
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.path);
@@ -55,7 +45,7 @@ TEST (WebResources, ServesEveryPageFileWholeWithItsMimeType)
         EXPECT_TRUE (resource->data == expected);
         EXPECT_EQ (resource->mimeType, juce::String (row.mime));
     }
-    EXPECT_TRUE (log.lines.isEmpty()) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.lines().isEmpty()) << log.lines().joinIntoString ("\n");
 }
 
 TEST (WebResources, MissesAnswerEmptyWithOneLogLineEach)
@@ -68,10 +58,10 @@ TEST (WebResources, MissesAnswerEmptyWithOneLogLineEach)
     for (const auto* path : misses)
     {
         SCOPED_TRACE (path);
-        CapturingLogger log;
+        LogCapture log;
         EXPECT_FALSE (quorvane::web::getResource (path).has_value());
-        ASSERT_EQ (log.lines.size(), 1);
-        EXPECT_EQ (log.lines[0], "Quorvane: Resource not found: " + juce::String (path));
+        ASSERT_EQ (log.lines().size(), 1);
+        EXPECT_EQ (log.lines()[0], "Quorvane: Resource not found: " + juce::String (path));
     }
 
     // No state is kept: a hit right after a miss is served.
