@@ -410,7 +410,6 @@ double QuorvaneAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool QuorvaneAudioProcessor::acceptsMidi() const { return false; }
 bool QuorvaneAudioProcessor::producesMidi() const { return false; }
 
-// TODO: the web editor; until then hosts get JUCE's generic parameter editor.
 juce::AudioProcessorEditor* QuorvaneAudioProcessor::createEditor()
 {
     return new QuorvaneAudioProcessorEditor (*this);
