@@ -1,5 +1,6 @@
 // The editor as a DAW opens it: its window, its page, and the bridge between page and plug-in.
 #include "EditorHarness.h"
+#include "ScriptedPlayHead.h"
 #include "HostParameters.h"
 
 #include <gtest/gtest.h>
@@ -243,45 +244,14 @@ TEST (HostEditor, PlayheadIsPushedBeforeAnythingIsPlayed)
         EXPECT_EQ (juce::JSON::toString (call, true), juce::String ("[0, 0, 0, 0, false]"));
 }
 
-namespace
-{
-struct FixedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setIsPlaying (true);
-        info.setPpqPosition (ppq);
-        info.setTimeInSeconds (ppq * 0.5);
-        return info;
-    }
-    double ppq = 0.0;
-};
-
-} // namespace
-
 TEST (HostEditor, PlayheadCarriesTheStepsThePlugInPublishes)
 {
     auto plugin = host::loadPlugin (48000.0, 64);
     ASSERT_NE (plugin, nullptr);
 
-    // With every step level at zero the bands are gated, so a built engine changes the signal.
     juce::Random random (7);
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
-    bool changed = false;
-    for (int block = 0; block < 200 && ! changed; ++block)
-    {
-        host::fillWithNoise (buffer, random);
-        const juce::AudioBuffer<float> input (buffer);
-        plugin->processBlock (buffer, midi);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            changed = changed || std::abs (buffer.getSample (0, i) - input.getSample (0, i)) > 1.0e-4f;
-    }
-    if (! changed)
-        GTEST_SKIP() << "this build's audio path passes the signal through unchanged: no step sequencing to publish";
 
     host::EditorSession editor (*plugin);
     ASSERT_TRUE (editor.waitForPage());
@@ -294,7 +264,7 @@ TEST (HostEditor, PlayheadCarriesTheStepsThePlugInPublishes)
     ASSERT_TRUE (r.ok) << r.error;
 
     // At 120 BPM, 1/16 steps and 16 steps per bar, beat 2.25 is step 9 in every band.
-    FixedPlayHead playHead;
+    ScriptedPlayHead playHead;
     playHead.ppq = 2.25;
     plugin->setPlayHead (&playHead);
     host::fillWithNoise (buffer, random);
@@ -526,8 +496,7 @@ protected:
     {
         plugin = host::loadPlugin();
         ASSERT_NE (plugin, nullptr);
-        if (! factoryPresetsInstalled())
-            GTEST_SKIP() << "this build installs no factory presets: no preset manager to call";
+        ASSERT_TRUE (factoryPresetsInstalled());
 
         session = std::make_unique<host::EditorSession> (*plugin);
         ASSERT_TRUE (session->waitForPage());
