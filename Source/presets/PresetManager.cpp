@@ -251,11 +251,12 @@ void VarnholtPresetManager::restoreStateFromXml (const juce::XmlElement* root)
         auto tree = juce::ValueTree::fromXml (*root);
 
         // A value that is not a finite number is dropped for the parameter's current one, so
-        // NaN or infinity never reaches the audio thread.
-        static const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
+        // NaN or infinity never reaches the audio thread. The parameter state reads a value from
+        // any child whose id names a parameter, whatever its tag, so every child is checked.
+        static const juce::Identifier idKey ("id"), valueKey ("value");
         for (auto child : tree)
         {
-            if (! child.hasType (paramType) || ! child.hasProperty (valueKey))
+            if (! child.hasProperty (valueKey))
                 continue;
 
             if (auto* current = apvts.getRawParameterValue (child.getProperty (idKey).toString()))

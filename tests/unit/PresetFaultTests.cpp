@@ -133,13 +133,19 @@ TEST (PresetFaults, NonFiniteValuesAreSkipped)
         EXPECT_NEAR (parameter (p, "swing").getValue(), 0.5f, 1.0e-6f);
         EXPECT_TRUE (allRawValuesFinite (p));
 
-        parameter (p, "swing").setValueNotifyingHost (0.1f);
-        const juce::String unquoted = juce::String (value).unquoted();
-        restore (p, blobAround (R"(<Parameters currentPreset="x"><PARAM id="mix" value=")" + unquoted
-                                + R"("/><PARAM id="swing" value="0.5"/></Parameters>)"));
-        EXPECT_EQ (parameter (p, "mix").getValue(), mixBefore);
-        EXPECT_NEAR (parameter (p, "swing").getValue(), 0.5f, 1.0e-6f);
-        EXPECT_TRUE (allRawValuesFinite (p));
+        // The parameter state takes a parameter's value from any child naming it, whatever the
+        // child's tag.
+        for (auto* tag : { "PARAM", "Other" })
+        {
+            SCOPED_TRACE (tag);
+            parameter (p, "swing").setValueNotifyingHost (0.1f);
+            const juce::String unquoted = juce::String (value).unquoted();
+            restore (p, blobAround (R"(<Parameters currentPreset="x"><)" + juce::String (tag) + R"( id="mix" value=")"
+                                    + unquoted + R"("/><PARAM id="swing" value="0.5"/></Parameters>)"));
+            EXPECT_EQ (parameter (p, "mix").getValue(), mixBefore);
+            EXPECT_NEAR (parameter (p, "swing").getValue(), 0.5f, 1.0e-6f);
+            EXPECT_TRUE (allRawValuesFinite (p));
+        }
     }
 }
 
