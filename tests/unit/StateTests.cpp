@@ -83,6 +83,35 @@ TEST (PluginState, RoundTripOfEveryValueTheNameAndTheTooltips)
     }
 }
 
+// Whatever a preset file may be called, a saved project brings the name back: the checks run
+// before parsing must take every character the state document escapes.
+TEST (PluginState, PresetNamesWithEscapedCharactersSurviveTheRoundTrip)
+{
+    const juce::String names[] = {
+        R"(Tom & Jerry's <"Best"> Mix)",
+        "]]> &amp; &#10; <!-- -->",
+        juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f" "e \xe2\x99\xab \xf0\x9f\x8e\xb9")),   // "Grüße ♫ 🎹"
+        "tab\there, line\nbreak\rreturn",
+    };
+
+    ScopedHome home;
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.quoted());
+        const auto file = home.home().getChildFile (name + ".json");
+        ASSERT_TRUE (file.replaceWithText ("{}"));
+
+        QuorvaneAudioProcessor source, target;
+        ASSERT_TRUE (source.presetManager.loadPresetFromFile (file));
+        ASSERT_EQ (source.presetManager.getCurrentPresetName(), name);
+        parameter (source, "mix").setValueNotifyingHost (0.25f);
+
+        restore (target, stateOf (source));
+        EXPECT_EQ (target.presetManager.getCurrentPresetName(), name);
+        EXPECT_NEAR (parameter (target, "mix").getValue(), 0.25f, 1.0e-6f);
+    }
+}
+
 // Whatever fails a check is ignored as a whole: parameters, name and tooltips stay.
 TEST (PluginState, MalformedBlobsChangeNothing)
 {
