@@ -14,7 +14,7 @@ bool jsonNestingWithin (const juce::String& text, int maxDepth = maxDocumentNest
 
 // False when the XML text nests elements deeper than maxDepth, or holds anything beyond the
 // plain element/attribute/text form JUCE writes (a DOCTYPE, an unknown entity, a broken tag, a
-// repeated attribute): the reader's DTD entities can expand into elements or into each other
-// without end.
+// repeated attribute): the reader expands DTD entities into elements or into each other without
+// end, and reads the text of an entity it does not know back as elements.
 bool xmlIsPlainAndShallow (const juce::String& text, int maxDepth = maxDocumentNesting);
 } // namespace quorvane::presets
