@@ -9,45 +9,9 @@
 
 namespace
 {
-using quorvane::ids::BandSetting;
-
-// Calls fn (setting, member) for a band's nine objects in parameter-layout order.
-template <typename Bundle, typename Fn>
-void forEachInBundle (Bundle& bundle, Fn&& fn)
-{
-    fn (BandSetting::enable, bundle.enable);
-    fn (BandSetting::depth, bundle.depth);
-    fn (BandSetting::rate, bundle.rate);
-    fn (BandSetting::eucOn, bundle.eucOn);
-    fn (BandSetting::eucSteps, bundle.eucSteps);
-    fn (BandSetting::eucPulses, bundle.eucPulses);
-    fn (BandSetting::eucOffset, bundle.eucOffset);
-    fn (BandSetting::phaseOffset, bundle.phaseOffset);
-    fn (BandSetting::steps, bundle.steps);
-}
-
-template <typename Relay> struct AttachmentFor;
-template <> struct AttachmentFor<juce::WebSliderRelay>       { using Type = juce::WebSliderParameterAttachment; };
-template <> struct AttachmentFor<juce::WebToggleButtonRelay> { using Type = juce::WebToggleButtonParameterAttachment; };
-template <> struct AttachmentFor<juce::WebComboBoxRelay>     { using Type = juce::WebComboBoxParameterAttachment; };
-
-template <typename Relay>
-void makeRelay (std::unique_ptr<Relay>& relay, const juce::String& parameterId)
-{
-    relay = std::make_unique<Relay> (parameterId);
-}
-
-template <typename Relay>
-void attach (std::unique_ptr<typename AttachmentFor<Relay>::Type>& attachment,
-             Relay& relay,
-             juce::AudioProcessorValueTreeState& apvts,
-             const juce::String& parameterId)
-{
-    // Every relay is named by an identifier of the layout, so the parameter always exists.
-    auto* parameter = apvts.getParameter (parameterId);
-    jassert (parameter != nullptr);
-    attachment = std::make_unique<typename AttachmentFor<Relay>::Type> (*parameter, relay, nullptr);
-}
+// What a std::unique_ptr member owns.
+template <typename Member>
+using Pointee = typename std::remove_reference_t<Member>::element_type;
 
 juce::var dialogResult (bool success, const juce::String& name)
 {
@@ -80,36 +44,80 @@ void keepWebKitLoaded()
 }
 } // namespace
 
+template <typename Fn>
+void QuorvaneAudioProcessorEditor::forEachGlobalParameter (Fn&& fn)
+{
+    using namespace quorvane::ids;
+    fn (mix, mixRelay, mixAttachment);
+    fn (steps, stepsRelay, stepsAttachment);
+    fn (rate, rateRelay, rateAttachment);
+    fn (swing, swingRelay, swingAttachment);
+    fn (attack, attackRelay, attackAttachment);
+    fn (release, releaseRelay, releaseAttachment);
+    fn (crossover1, crossover1Relay, crossover1Attachment);
+    fn (crossover2, crossover2Relay, crossover2Attachment);
+    fn (crossover3, crossover3Relay, crossover3Attachment);
+    fn (freqLow, freqLowRelay, freqLowAttachment);
+    fn (freqHigh, freqHighRelay, freqHighAttachment);
+}
+
+template <typename Fn>
+void QuorvaneAudioProcessorEditor::forEachBandParameter (Fn&& fn)
+{
+    using namespace quorvane::ids;
+    for (int b = 0; b < numBands; ++b)
+    {
+        auto& r = bandRelays[(size_t) b];
+        auto& a = bandAttachments[(size_t) b];
+        const auto each = [&fn, b] (BandSetting setting, auto& relay, auto& attachment) { fn (bandParamId (b, setting), relay, attachment); };
+        each (BandSetting::enable, r.enable, a.enable);
+        each (BandSetting::depth, r.depth, a.depth);
+        each (BandSetting::rate, r.rate, a.rate);
+        each (BandSetting::eucOn, r.eucOn, a.eucOn);
+        each (BandSetting::eucSteps, r.eucSteps, a.eucSteps);
+        each (BandSetting::eucPulses, r.eucPulses, a.eucPulses);
+        each (BandSetting::eucOffset, r.eucOffset, a.eucOffset);
+        each (BandSetting::phaseOffset, r.phaseOffset, a.phaseOffset);
+        each (BandSetting::steps, r.steps, a.steps);
+    }
+}
+
+template <typename Fn>
+void QuorvaneAudioProcessorEditor::forEachStepParameter (Fn&& fn)
+{
+    using namespace quorvane::ids;
+    for (int b = 0; b < numBands; ++b)
+        for (int s = 0; s < maxSteps; ++s)
+            fn (stepParamId (b, s), stepRelays[(size_t) b][(size_t) s], stepAttachments[(size_t) b][(size_t) s]);
+}
+
 QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processorRef (p)
 {
-    using namespace quorvane::ids;
-
-    makeRelay (mixRelay, mix);
-    makeRelay (stepsRelay, steps);
-    makeRelay (rateRelay, rate);
-    makeRelay (swingRelay, swing);
-    makeRelay (attackRelay, attack);
-    makeRelay (releaseRelay, release);
-    makeRelay (crossover1Relay, crossover1);
-    makeRelay (crossover2Relay, crossover2);
-    makeRelay (crossover3Relay, crossover3);
-    makeRelay (freqLowRelay, freqLow);
-    makeRelay (freqHighRelay, freqHigh);
-
-    for (int b = 0; b < numBands; ++b)
-        forEachInBundle (bandRelays[(size_t) b], [b] (BandSetting setting, auto& relay) { makeRelay (relay, bandParamId (b, setting)); });
-
-    for (int b = 0; b < numBands; ++b)
-        for (int s = 0; s < maxSteps; ++s)
-            makeRelay (stepRelays[(size_t) b][(size_t) s], stepParamId (b, s));
+    const auto makeRelay = [] (const juce::String& id, auto& relay, auto&)
+    {
+        relay = std::make_unique<Pointee<decltype (relay)>> (id);
+    };
+    forEachGlobalParameter (makeRelay);
+    forEachBandParameter (makeRelay);
+    forEachStepParameter (makeRelay);
 
     keepWebKitLoaded();
     webView = std::make_unique<juce::WebBrowserComponent> (createWebViewOptions());
 
     // Each attachment sends its parameter's value to the relay as it is built, so the page
     // finds every relay filled when it asks.
-    createAttachments();
+    auto& apvts = processorRef.apvts;
+    const auto attach = [&apvts] (const juce::String& id, auto& relay, auto& attachment)
+    {
+        // Every relay is named by an identifier of the layout, so the parameter always exists.
+        auto* parameter = apvts.getParameter (id);
+        jassert (parameter != nullptr);
+        attachment = std::make_unique<Pointee<decltype (attachment)>> (*parameter, *relay, nullptr);
+    };
+    forEachGlobalParameter (attach);
+    forEachBandParameter (attach);
+    forEachStepParameter (attach);
 
     addAndMakeVisible (*webView);
     webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
@@ -143,22 +151,9 @@ juce::WebBrowserComponent::Options QuorvaneAudioProcessorEditor::createWebViewOp
                        .withNativeIntegrationEnabled()
                        .withResourceProvider ([this] (const juce::String& path) { return getResource (path); });
 
-    const auto addRelay = [&options] (auto& relay) { options = options.withOptionsFrom (*relay); };
-
-    addRelay (mixRelay);
-    addRelay (stepsRelay);
-    addRelay (rateRelay);
-    addRelay (swingRelay);
-    addRelay (attackRelay);
-    addRelay (releaseRelay);
-    addRelay (crossover1Relay);
-    addRelay (crossover2Relay);
-    addRelay (crossover3Relay);
-    addRelay (freqLowRelay);
-    addRelay (freqHighRelay);
-
-    for (auto& band : bandRelays)
-        forEachInBundle (band, [&addRelay] (BandSetting, auto& relay) { addRelay (relay); });
+    const auto addRelay = [&options] (const juce::String&, auto& relay, auto&) { options = options.withOptionsFrom (*relay); };
+    forEachGlobalParameter (addRelay);
+    forEachBandParameter (addRelay);
 
     const auto bind = [this] (void (QuorvaneAudioProcessorEditor::*handler) (const Arguments&, Completion))
     {
@@ -179,48 +174,8 @@ juce::WebBrowserComponent::Options QuorvaneAudioProcessorEditor::createWebViewOp
                   .withNativeFunction ("getPluginVersion", [] (const Arguments&, Completion completion)
                                        { completion (juce::String (JucePlugin_VersionString)); });
 
-    for (auto& band : stepRelays)
-        for (auto& relay : band)
-            addRelay (relay);
-
+    forEachStepParameter (addRelay);
     return options;
-}
-
-void QuorvaneAudioProcessorEditor::createAttachments()
-{
-    using namespace quorvane::ids;
-    auto& apvts = processorRef.apvts;
-
-    attach (mixAttachment, *mixRelay, apvts, mix);
-    attach (stepsAttachment, *stepsRelay, apvts, steps);
-    attach (rateAttachment, *rateRelay, apvts, rate);
-    attach (swingAttachment, *swingRelay, apvts, swing);
-    attach (attackAttachment, *attackRelay, apvts, attack);
-    attach (releaseAttachment, *releaseRelay, apvts, release);
-    attach (crossover1Attachment, *crossover1Relay, apvts, crossover1);
-    attach (crossover2Attachment, *crossover2Relay, apvts, crossover2);
-    attach (crossover3Attachment, *crossover3Relay, apvts, crossover3);
-    attach (freqLowAttachment, *freqLowRelay, apvts, freqLow);
-    attach (freqHighAttachment, *freqHighRelay, apvts, freqHigh);
-
-    for (int b = 0; b < numBands; ++b)
-    {
-        auto& relays = bandRelays[(size_t) b];
-        auto& attachments = bandAttachments[(size_t) b];
-        attach (attachments.enable, *relays.enable, apvts, bandParamId (b, BandSetting::enable));
-        attach (attachments.depth, *relays.depth, apvts, bandParamId (b, BandSetting::depth));
-        attach (attachments.rate, *relays.rate, apvts, bandParamId (b, BandSetting::rate));
-        attach (attachments.eucOn, *relays.eucOn, apvts, bandParamId (b, BandSetting::eucOn));
-        attach (attachments.eucSteps, *relays.eucSteps, apvts, bandParamId (b, BandSetting::eucSteps));
-        attach (attachments.eucPulses, *relays.eucPulses, apvts, bandParamId (b, BandSetting::eucPulses));
-        attach (attachments.eucOffset, *relays.eucOffset, apvts, bandParamId (b, BandSetting::eucOffset));
-        attach (attachments.phaseOffset, *relays.phaseOffset, apvts, bandParamId (b, BandSetting::phaseOffset));
-        attach (attachments.steps, *relays.steps, apvts, bandParamId (b, BandSetting::steps));
-    }
-
-    for (int b = 0; b < numBands; ++b)
-        for (int s = 0; s < maxSteps; ++s)
-            attach (stepAttachments[(size_t) b][(size_t) s], *stepRelays[(size_t) b][(size_t) s], apvts, stepParamId (b, s));
 }
 
 std::optional<juce::WebBrowserComponent::Resource> QuorvaneAudioProcessorEditor::getResource (const juce::String& path)

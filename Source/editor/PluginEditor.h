@@ -53,8 +53,12 @@ private:
     using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
     using Arguments = juce::Array<juce::var>;
 
+    // Call fn (parameterId, relay, attachment) for each parameter of one group, in layout order.
+    template <typename Fn> void forEachGlobalParameter (Fn&&);
+    template <typename Fn> void forEachBandParameter (Fn&&);
+    template <typename Fn> void forEachStepParameter (Fn&&);
+
     juce::WebBrowserComponent::Options createWebViewOptions();
-    void createAttachments();
 
     // Native functions.
     void onSetTooltipsEnabled (const Arguments&, Completion);
