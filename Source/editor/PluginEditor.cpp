@@ -3,6 +3,9 @@
 #include "PluginProcessor.h"
 #include "WebResources.h"
 
+#include <cstdio>
+#include <iterator>
+
 #if JUCE_LINUX
  #include <dlfcn.h>
 #endif
@@ -192,16 +195,20 @@ void QuorvaneAudioProcessorEditor::resized()
 //==============================================================================
 void QuorvaneAudioProcessorEditor::timerCallback()
 {
+    // Loaded one after another, the signal flag first; the text is formatted on the stack.
     const bool signal = processorRef.hasSignal.load();
-    juce::String args;
-    for (const auto& step : processorRef.currentStep)
-        args << step.load() << ",";
+    int steps[quorvane::ids::numBands];
+    for (size_t b = 0; b < std::size (steps); ++b)
+        steps[b] = processorRef.currentStep[b].load();
+
+    char script[128];
+    std::snprintf (script, sizeof (script), "if (window.updatePlayhead) window.updatePlayhead(%d,%d,%d,%d,%s);",
+                   steps[0], steps[1], steps[2], steps[3], jsBool (signal));
 
     // The result is not needed, but JUCE's Linux web view answers every evaluation and hands the
     // answers to the waiting callbacks in order: an evaluation without one would pass its answer
     // on to the next evaluation that waits for a result.
-    webView->evaluateJavascript ("if (window.updatePlayhead) window.updatePlayhead(" + args + jsBool (signal) + ");",
-                                 [] (juce::WebBrowserComponent::EvaluationResult) {});
+    webView->evaluateJavascript (script, [] (juce::WebBrowserComponent::EvaluationResult) {});
 
     pushTooltipStateIfNeeded();
 }
