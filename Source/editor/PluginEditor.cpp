@@ -215,26 +215,27 @@ void QuorvaneAudioProcessorEditor::timerCallback()
 
 void QuorvaneAudioProcessorEditor::pushTooltipStateIfNeeded()
 {
-    // An answer normally comes within a tick or two; one that never comes must not stop the push.
-    constexpr int ticksBeforeResend = 30;
-
-    if (tooltipStateSent || (tooltipPushInFlight && ++ticksSinceTooltipPush < ticksBeforeResend))
+    // A push made before the page has defined restoreTooltipState does nothing, so it is repeated,
+    // one at a time, until the page answers that it applied the setting.
+    if (tooltipStateSent || tooltipPushInFlight)
         return;
 
     tooltipPushInFlight = true;
-    ticksSinceTooltipPush = 0;
 
     const juce::String script = "(function () {"
                                 " if (typeof window.restoreTooltipState !== 'function') return false;"
                                 " window.restoreTooltipState(" + juce::String (jsBool (processorRef.tooltipsEnabled.load())) + ");"
                                 " return true; })()";
 
-    webView->evaluateJavascript (script, [this] (juce::WebBrowserComponent::EvaluationResult result)
+    // WebView2 keeps the callback itself, so it may not find the editor any more.
+    webView->evaluateJavascript (script, [editor = SafePointer<QuorvaneAudioProcessorEditor> (this)] (juce::WebBrowserComponent::EvaluationResult result)
     {
-        tooltipPushInFlight = false;
+        if (editor == nullptr)
+            return;
+
         const auto* value = result.getResult();
-        if (value != nullptr && value->isBool() && static_cast<bool> (*value))
-            tooltipStateSent = true;
+        editor->tooltipPushInFlight = false;
+        editor->tooltipStateSent = value != nullptr && value->isBool() && static_cast<bool> (*value);
     });
 }
 
