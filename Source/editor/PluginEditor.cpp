@@ -315,22 +315,17 @@ void QuorvaneAudioProcessorEditor::onLoadPresetFromFile (const Arguments&, Compl
 void QuorvaneAudioProcessorEditor::launchPresetDialog (const juce::String& title, int launchFlags, Completion completion,
                                                        void (QuorvaneAudioProcessorEditor::*onResult) (const juce::FileChooser&, Completion))
 {
-    const auto startLocation = processorRef.presetManager.getPresetsDirectory().getChildFile ("User");
-
-    // Destroying the previous chooser closes its dialog and drops its callback; its request
-    // is answered below instead, so the page's promise does not hang.
-    auto previous = std::exchange (fileChooser, std::make_unique<juce::FileChooser> (title, startLocation, "*.json"));
-    auto replaced = std::exchange (openDialogCompletion, std::move (completion));
-    previous.reset();
+    // The dialog being replaced will never answer its request: settle it here, so the page's
+    // promise does not hang. Replacing the chooser closes that dialog and drops its callback.
+    answerAbandonedDialog();
+    fileChooser = std::make_unique<juce::FileChooser> (title, processorRef.presetManager.getPresetsDirectory().getChildFile ("User"), "*.json");
+    openDialogCompletion = std::move (completion);
 
     fileChooser->launchAsync (launchFlags, [this, onResult] (const juce::FileChooser& chooser)
     {
         if (auto answer = std::exchange (openDialogCompletion, nullptr))
             (this->*onResult) (chooser, std::move (answer));
     });
-
-    if (replaced)
-        replaced (dialogResult (false, {}));
 }
 
 void QuorvaneAudioProcessorEditor::onSavePresetDialogResult (const juce::FileChooser& chooser, Completion completion)
