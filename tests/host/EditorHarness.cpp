@@ -211,8 +211,9 @@ bool saveScreenshot (const juce::String& name)
 
 juce::String captureStandardError (const std::function<void()>& fn)
 {
+    // Named after the process: test hosts of other build folders share the temporary folder.
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("quorvane-stderr", ".txt", false);
+                          .getNonexistentChildFile ("quorvane-stderr-" + juce::String (::getpid()), ".txt", false);
     std::cerr.flush();
     std::fflush (stderr);
     const int saved = ::dup (2);
