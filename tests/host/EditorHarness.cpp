@@ -199,6 +199,18 @@ int countWindowsNamed (const juce::String& text)
     return count;
 }
 
+int waitForWindowCount (const juce::String& text, int expected, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    auto count = countWindowsNamed (text);
+    while (count != expected && juce::Time::getMillisecondCounter() < end)
+    {
+        juce::Thread::sleep (20);
+        count = countWindowsNamed (text);
+    }
+    return count;
+}
+
 bool saveScreenshot (const juce::String& name)
 {
     const auto folder = juce::File (QUORVANE_TEST_ARTIFACTS_DIR);
