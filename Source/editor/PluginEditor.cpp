@@ -195,7 +195,8 @@ void QuorvaneAudioProcessorEditor::resized()
 //==============================================================================
 void QuorvaneAudioProcessorEditor::timerCallback()
 {
-    // Loaded one after another, the signal flag first; the text is formatted on the stack.
+    // Loaded before formatting, as a call's arguments are evaluated in no fixed order; formatted
+    // on the stack, as this runs thirty times a second.
     const bool signal = processorRef.hasSignal.load();
     int steps[quorvane::ids::numBands];
     for (size_t b = 0; b < std::size (steps); ++b)
