@@ -3,51 +3,18 @@
 #include "PluginProcessor.h"
 #include "WebResources.h"
 
+#include <cstdio>
+#include <iterator>
+
 #if JUCE_LINUX
  #include <dlfcn.h>
 #endif
 
 namespace
 {
-using quorvane::ids::BandSetting;
-
-// Calls fn (setting, member) for a band's nine objects in parameter-layout order.
-template <typename Bundle, typename Fn>
-void forEachInBundle (Bundle& bundle, Fn&& fn)
-{
-    fn (BandSetting::enable, bundle.enable);
-    fn (BandSetting::depth, bundle.depth);
-    fn (BandSetting::rate, bundle.rate);
-    fn (BandSetting::eucOn, bundle.eucOn);
-    fn (BandSetting::eucSteps, bundle.eucSteps);
-    fn (BandSetting::eucPulses, bundle.eucPulses);
-    fn (BandSetting::eucOffset, bundle.eucOffset);
-    fn (BandSetting::phaseOffset, bundle.phaseOffset);
-    fn (BandSetting::steps, bundle.steps);
-}
-
-template <typename Relay> struct AttachmentFor;
-template <> struct AttachmentFor<juce::WebSliderRelay>       { using Type = juce::WebSliderParameterAttachment; };
-template <> struct AttachmentFor<juce::WebToggleButtonRelay> { using Type = juce::WebToggleButtonParameterAttachment; };
-template <> struct AttachmentFor<juce::WebComboBoxRelay>     { using Type = juce::WebComboBoxParameterAttachment; };
-
-template <typename Relay>
-void makeRelay (std::unique_ptr<Relay>& relay, const juce::String& parameterId)
-{
-    relay = std::make_unique<Relay> (parameterId);
-}
-
-template <typename Relay>
-void attach (std::unique_ptr<typename AttachmentFor<Relay>::Type>& attachment,
-             Relay& relay,
-             juce::AudioProcessorValueTreeState& apvts,
-             const juce::String& parameterId)
-{
-    // Every relay is named by an identifier of the layout, so the parameter always exists.
-    auto* parameter = apvts.getParameter (parameterId);
-    jassert (parameter != nullptr);
-    attachment = std::make_unique<typename AttachmentFor<Relay>::Type> (*parameter, relay, nullptr);
-}
+// What a std::unique_ptr member owns.
+template <typename Member>
+using Pointee = typename std::remove_reference_t<Member>::element_type;
 
 juce::var dialogResult (bool success, const juce::String& name)
 {
@@ -80,36 +47,80 @@ void keepWebKitLoaded()
 }
 } // namespace
 
+template <typename Fn>
+void QuorvaneAudioProcessorEditor::forEachGlobalParameter (Fn&& fn)
+{
+    using namespace quorvane::ids;
+    fn (mix, mixRelay, mixAttachment);
+    fn (steps, stepsRelay, stepsAttachment);
+    fn (rate, rateRelay, rateAttachment);
+    fn (swing, swingRelay, swingAttachment);
+    fn (attack, attackRelay, attackAttachment);
+    fn (release, releaseRelay, releaseAttachment);
+    fn (crossover1, crossover1Relay, crossover1Attachment);
+    fn (crossover2, crossover2Relay, crossover2Attachment);
+    fn (crossover3, crossover3Relay, crossover3Attachment);
+    fn (freqLow, freqLowRelay, freqLowAttachment);
+    fn (freqHigh, freqHighRelay, freqHighAttachment);
+}
+
+template <typename Fn>
+void QuorvaneAudioProcessorEditor::forEachBandParameter (Fn&& fn)
+{
+    using namespace quorvane::ids;
+    for (int b = 0; b < numBands; ++b)
+    {
+        auto& r = bandRelays[(size_t) b];
+        auto& a = bandAttachments[(size_t) b];
+        const auto each = [&fn, b] (BandSetting setting, auto& relay, auto& attachment) { fn (bandParamId (b, setting), relay, attachment); };
+        each (BandSetting::enable, r.enable, a.enable);
+        each (BandSetting::depth, r.depth, a.depth);
+        each (BandSetting::rate, r.rate, a.rate);
+        each (BandSetting::eucOn, r.eucOn, a.eucOn);
+        each (BandSetting::eucSteps, r.eucSteps, a.eucSteps);
+        each (BandSetting::eucPulses, r.eucPulses, a.eucPulses);
+        each (BandSetting::eucOffset, r.eucOffset, a.eucOffset);
+        each (BandSetting::phaseOffset, r.phaseOffset, a.phaseOffset);
+        each (BandSetting::steps, r.steps, a.steps);
+    }
+}
+
+template <typename Fn>
+void QuorvaneAudioProcessorEditor::forEachStepParameter (Fn&& fn)
+{
+    using namespace quorvane::ids;
+    for (int b = 0; b < numBands; ++b)
+        for (int s = 0; s < maxSteps; ++s)
+            fn (stepParamId (b, s), stepRelays[(size_t) b][(size_t) s], stepAttachments[(size_t) b][(size_t) s]);
+}
+
 QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processorRef (p)
 {
-    using namespace quorvane::ids;
-
-    makeRelay (mixRelay, mix);
-    makeRelay (stepsRelay, steps);
-    makeRelay (rateRelay, rate);
-    makeRelay (swingRelay, swing);
-    makeRelay (attackRelay, attack);
-    makeRelay (releaseRelay, release);
-    makeRelay (crossover1Relay, crossover1);
-    makeRelay (crossover2Relay, crossover2);
-    makeRelay (crossover3Relay, crossover3);
-    makeRelay (freqLowRelay, freqLow);
-    makeRelay (freqHighRelay, freqHigh);
-
-    for (int b = 0; b < numBands; ++b)
-        forEachInBundle (bandRelays[(size_t) b], [b] (BandSetting setting, auto& relay) { makeRelay (relay, bandParamId (b, setting)); });
-
-    for (int b = 0; b < numBands; ++b)
-        for (int s = 0; s < maxSteps; ++s)
-            makeRelay (stepRelays[(size_t) b][(size_t) s], stepParamId (b, s));
+    const auto makeRelay = [] (const juce::String& id, auto& relay, auto&)
+    {
+        relay = std::make_unique<Pointee<decltype (relay)>> (id);
+    };
+    forEachGlobalParameter (makeRelay);
+    forEachBandParameter (makeRelay);
+    forEachStepParameter (makeRelay);
 
     keepWebKitLoaded();
     webView = std::make_unique<juce::WebBrowserComponent> (createWebViewOptions());
 
     // Each attachment sends its parameter's value to the relay as it is built, so the page
     // finds every relay filled when it asks.
-    createAttachments();
+    auto& apvts = processorRef.apvts;
+    const auto attach = [&apvts] (const juce::String& id, auto& relay, auto& attachment)
+    {
+        // Every relay is named by an identifier of the layout, so the parameter always exists.
+        auto* parameter = apvts.getParameter (id);
+        jassert (parameter != nullptr);
+        attachment = std::make_unique<Pointee<decltype (attachment)>> (*parameter, *relay, nullptr);
+    };
+    forEachGlobalParameter (attach);
+    forEachBandParameter (attach);
+    forEachStepParameter (attach);
 
     addAndMakeVisible (*webView);
     webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
@@ -143,22 +154,9 @@ juce::WebBrowserComponent::Options QuorvaneAudioProcessorEditor::createWebViewOp
                        .withNativeIntegrationEnabled()
                        .withResourceProvider ([this] (const juce::String& path) { return getResource (path); });
 
-    const auto addRelay = [&options] (auto& relay) { options = options.withOptionsFrom (*relay); };
-
-    addRelay (mixRelay);
-    addRelay (stepsRelay);
-    addRelay (rateRelay);
-    addRelay (swingRelay);
-    addRelay (attackRelay);
-    addRelay (releaseRelay);
-    addRelay (crossover1Relay);
-    addRelay (crossover2Relay);
-    addRelay (crossover3Relay);
-    addRelay (freqLowRelay);
-    addRelay (freqHighRelay);
-
-    for (auto& band : bandRelays)
-        forEachInBundle (band, [&addRelay] (BandSetting, auto& relay) { addRelay (relay); });
+    const auto addRelay = [&options] (const juce::String&, auto& relay, auto&) { options = options.withOptionsFrom (*relay); };
+    forEachGlobalParameter (addRelay);
+    forEachBandParameter (addRelay);
 
     const auto bind = [this] (void (QuorvaneAudioProcessorEditor::*handler) (const Arguments&, Completion))
     {
@@ -179,48 +177,8 @@ juce::WebBrowserComponent::Options QuorvaneAudioProcessorEditor::createWebViewOp
                   .withNativeFunction ("getPluginVersion", [] (const Arguments&, Completion completion)
                                        { completion (juce::String (JucePlugin_VersionString)); });
 
-    for (auto& band : stepRelays)
-        for (auto& relay : band)
-            addRelay (relay);
-
+    forEachStepParameter (addRelay);
     return options;
-}
-
-void QuorvaneAudioProcessorEditor::createAttachments()
-{
-    using namespace quorvane::ids;
-    auto& apvts = processorRef.apvts;
-
-    attach (mixAttachment, *mixRelay, apvts, mix);
-    attach (stepsAttachment, *stepsRelay, apvts, steps);
-    attach (rateAttachment, *rateRelay, apvts, rate);
-    attach (swingAttachment, *swingRelay, apvts, swing);
-    attach (attackAttachment, *attackRelay, apvts, attack);
-    attach (releaseAttachment, *releaseRelay, apvts, release);
-    attach (crossover1Attachment, *crossover1Relay, apvts, crossover1);
-    attach (crossover2Attachment, *crossover2Relay, apvts, crossover2);
-    attach (crossover3Attachment, *crossover3Relay, apvts, crossover3);
-    attach (freqLowAttachment, *freqLowRelay, apvts, freqLow);
-    attach (freqHighAttachment, *freqHighRelay, apvts, freqHigh);
-
-    for (int b = 0; b < numBands; ++b)
-    {
-        auto& relays = bandRelays[(size_t) b];
-        auto& attachments = bandAttachments[(size_t) b];
-        attach (attachments.enable, *relays.enable, apvts, bandParamId (b, BandSetting::enable));
-        attach (attachments.depth, *relays.depth, apvts, bandParamId (b, BandSetting::depth));
-        attach (attachments.rate, *relays.rate, apvts, bandParamId (b, BandSetting::rate));
-        attach (attachments.eucOn, *relays.eucOn, apvts, bandParamId (b, BandSetting::eucOn));
-        attach (attachments.eucSteps, *relays.eucSteps, apvts, bandParamId (b, BandSetting::eucSteps));
-        attach (attachments.eucPulses, *relays.eucPulses, apvts, bandParamId (b, BandSetting::eucPulses));
-        attach (attachments.eucOffset, *relays.eucOffset, apvts, bandParamId (b, BandSetting::eucOffset));
-        attach (attachments.phaseOffset, *relays.phaseOffset, apvts, bandParamId (b, BandSetting::phaseOffset));
-        attach (attachments.steps, *relays.steps, apvts, bandParamId (b, BandSetting::steps));
-    }
-
-    for (int b = 0; b < numBands; ++b)
-        for (int s = 0; s < maxSteps; ++s)
-            attach (stepAttachments[(size_t) b][(size_t) s], *stepRelays[(size_t) b][(size_t) s], apvts, stepParamId (b, s));
 }
 
 std::optional<juce::WebBrowserComponent::Resource> QuorvaneAudioProcessorEditor::getResource (const juce::String& path)
@@ -237,42 +195,48 @@ void QuorvaneAudioProcessorEditor::resized()
 //==============================================================================
 void QuorvaneAudioProcessorEditor::timerCallback()
 {
+    // Loaded before formatting, as a call's arguments are evaluated in no fixed order; formatted
+    // on the stack, as this runs thirty times a second.
     const bool signal = processorRef.hasSignal.load();
-    juce::String args;
-    for (const auto& step : processorRef.currentStep)
-        args << step.load() << ",";
+    int steps[quorvane::ids::numBands];
+    for (size_t b = 0; b < std::size (steps); ++b)
+        steps[b] = processorRef.currentStep[b].load();
+
+    char script[128];
+    std::snprintf (script, sizeof (script), "if (window.updatePlayhead) window.updatePlayhead(%d,%d,%d,%d,%s);",
+                   steps[0], steps[1], steps[2], steps[3], jsBool (signal));
 
     // The result is not needed, but JUCE's Linux web view answers every evaluation and hands the
     // answers to the waiting callbacks in order: an evaluation without one would pass its answer
     // on to the next evaluation that waits for a result.
-    webView->evaluateJavascript ("if (window.updatePlayhead) window.updatePlayhead(" + args + jsBool (signal) + ");",
-                                 [] (juce::WebBrowserComponent::EvaluationResult) {});
+    webView->evaluateJavascript (script, [] (juce::WebBrowserComponent::EvaluationResult) {});
 
     pushTooltipStateIfNeeded();
 }
 
 void QuorvaneAudioProcessorEditor::pushTooltipStateIfNeeded()
 {
-    // An answer normally comes within a tick or two; one that never comes must not stop the push.
-    constexpr int ticksBeforeResend = 30;
-
-    if (tooltipStateSent || (tooltipPushInFlight && ++ticksSinceTooltipPush < ticksBeforeResend))
+    // A push made before the page has defined restoreTooltipState does nothing, so it is repeated,
+    // one at a time, until the page answers that it applied the setting.
+    if (tooltipStateSent || tooltipPushInFlight)
         return;
 
     tooltipPushInFlight = true;
-    ticksSinceTooltipPush = 0;
 
     const juce::String script = "(function () {"
                                 " if (typeof window.restoreTooltipState !== 'function') return false;"
                                 " window.restoreTooltipState(" + juce::String (jsBool (processorRef.tooltipsEnabled.load())) + ");"
                                 " return true; })()";
 
-    webView->evaluateJavascript (script, [this] (juce::WebBrowserComponent::EvaluationResult result)
+    // WebView2 keeps the callback itself, so it may not find the editor any more.
+    webView->evaluateJavascript (script, [editor = SafePointer<QuorvaneAudioProcessorEditor> (this)] (juce::WebBrowserComponent::EvaluationResult result)
     {
-        tooltipPushInFlight = false;
+        if (editor == nullptr)
+            return;
+
         const auto* value = result.getResult();
-        if (value != nullptr && value->isBool() && static_cast<bool> (*value))
-            tooltipStateSent = true;
+        editor->tooltipPushInFlight = false;
+        editor->tooltipStateSent = value != nullptr && value->isBool() && static_cast<bool> (*value);
     });
 }
 
@@ -352,22 +316,17 @@ void QuorvaneAudioProcessorEditor::onLoadPresetFromFile (const Arguments&, Compl
 void QuorvaneAudioProcessorEditor::launchPresetDialog (const juce::String& title, int launchFlags, Completion completion,
                                                        void (QuorvaneAudioProcessorEditor::*onResult) (const juce::FileChooser&, Completion))
 {
-    const auto startLocation = processorRef.presetManager.getPresetsDirectory().getChildFile ("User");
-
-    // Destroying the previous chooser closes its dialog and drops its callback; its request
-    // is answered below instead, so the page's promise does not hang.
-    auto previous = std::exchange (fileChooser, std::make_unique<juce::FileChooser> (title, startLocation, "*.json"));
-    auto replaced = std::exchange (openDialogCompletion, std::move (completion));
-    previous.reset();
+    // The dialog being replaced will never answer its request: settle it here, so the page's
+    // promise does not hang. Replacing the chooser closes that dialog and drops its callback.
+    answerAbandonedDialog();
+    fileChooser = std::make_unique<juce::FileChooser> (title, processorRef.presetManager.getPresetsDirectory().getChildFile ("User"), "*.json");
+    openDialogCompletion = std::move (completion);
 
     fileChooser->launchAsync (launchFlags, [this, onResult] (const juce::FileChooser& chooser)
     {
         if (auto answer = std::exchange (openDialogCompletion, nullptr))
             (this->*onResult) (chooser, std::move (answer));
     });
-
-    if (replaced)
-        replaced (dialogResult (false, {}));
 }
 
 void QuorvaneAudioProcessorEditor::onSavePresetDialogResult (const juce::FileChooser& chooser, Completion completion)

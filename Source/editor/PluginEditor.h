@@ -53,8 +53,12 @@ private:
     using Completion = juce::WebBrowserComponent::NativeFunctionCompletion;
     using Arguments = juce::Array<juce::var>;
 
+    // Call fn (parameterId, relay, attachment) for each parameter of one group, in layout order.
+    template <typename Fn> void forEachGlobalParameter (Fn&&);
+    template <typename Fn> void forEachBandParameter (Fn&&);
+    template <typename Fn> void forEachStepParameter (Fn&&);
+
     juce::WebBrowserComponent::Options createWebViewOptions();
-    void createAttachments();
 
     // Native functions.
     void onSetTooltipsEnabled (const Arguments&, Completion);
@@ -110,11 +114,9 @@ private:
     std::array<BandAttachments, quorvane::ids::numBands> bandAttachments;
     std::array<std::array<std::unique_ptr<juce::WebSliderParameterAttachment>, quorvane::ids::maxSteps>, quorvane::ids::numBands> stepAttachments;
 
-    // True once the page has reported that it applied the stored tooltip setting; a push
-    // made before the page has loaded does nothing, so it is repeated until then.
+    // True once the page has reported that it applied the stored tooltip setting.
     bool tooltipStateSent = false;
     bool tooltipPushInFlight = false;
-    int ticksSinceTooltipPush = 0;
 
     // The answer still owed to the page for the open preset dialog, if any.
     Completion openDialogCompletion;

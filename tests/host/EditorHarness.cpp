@@ -199,6 +199,18 @@ int countWindowsNamed (const juce::String& text)
     return count;
 }
 
+int waitForWindowCount (const juce::String& text, int expected, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    auto count = countWindowsNamed (text);
+    while (count != expected && juce::Time::getMillisecondCounter() < end)
+    {
+        juce::Thread::sleep (20);
+        count = countWindowsNamed (text);
+    }
+    return count;
+}
+
 bool saveScreenshot (const juce::String& name)
 {
     const auto folder = juce::File (QUORVANE_TEST_ARTIFACTS_DIR);
@@ -211,8 +223,9 @@ bool saveScreenshot (const juce::String& name)
 
 juce::String captureStandardError (const std::function<void()>& fn)
 {
+    // Named after the process: test hosts of other build folders share the temporary folder.
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("quorvane-stderr", ".txt", false);
+                          .getNonexistentChildFile ("quorvane-stderr-" + juce::String (::getpid()), ".txt", false);
     std::cerr.flush();
     std::fflush (stderr);
     const int saved = ::dup (2);

@@ -3,6 +3,7 @@
 #include "PluginHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -60,6 +61,9 @@ JsResult callNative (EditorSession& session, const juce::String& name, const juc
 // Top-level windows on the display whose name contains text (through xwininfo).
 int countWindowsNamed (const juce::String& text);
 
+// Polls countWindowsNamed until it gives expected, or timeoutMs passes; returns the last count.
+int waitForWindowCount (const juce::String& text, int expected, int timeoutMs = 10000);
+
 // Saves a picture of the whole display under the build folder's test-artifacts.
 bool saveScreenshot (const juce::String& name);
 
@@ -68,4 +72,30 @@ bool saveScreenshot (const juce::String& name);
 juce::String captureStandardError (const std::function<void()>& fn);
 
 juce::File homeFolder();
+
+// A fresh instance for each test, prepared with small blocks so that a test can play one block
+// inside one step.
+class EditorTest : public ::testing::Test
+{
+protected:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 64;
+
+    void SetUp() override
+    {
+        plugin = loadPlugin (sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+    }
+
+    // Opens the instance's editor (closing one this test opened before) and waits for its page.
+    bool openEditor()
+    {
+        session.reset();
+        session = std::make_unique<EditorSession> (*plugin);
+        return session->waitForPage();
+    }
+
+    PluginPtr plugin;
+    std::unique_ptr<EditorSession> session;
+};
 } // namespace host

@@ -81,14 +81,24 @@ juce::String tooltipToggleIsActive()
 {
     return "return document.getElementById('tooltip-toggle').classList.contains('active');";
 }
+
+// Wraps the page's updatePlayhead so that window.__playheadCalls records every call the editor makes.
+host::JsResult recordPlayheadCalls (host::EditorSession& editor)
+{
+    return editor.evaluate ("window.__playheadCalls = [];"
+                            " const original = window.updatePlayhead;"
+                            " window.updatePlayhead = (...args) => { window.__playheadCalls.push(args); original(...args); };"
+                            " return true;");
+}
 } // namespace
 
-TEST (HostEditor, OpensFixedSizeAndShowsTheEmbeddedPage)
+// Each test gets an instance of its own; most open its editor at once.
+using HostEditor = host::EditorTest;
+
+TEST_F (HostEditor, OpensFixedSizeAndShowsTheEmbeddedPage)
 {
-    auto plugin = host::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    host::EditorSession editor (*plugin);
-    ASSERT_TRUE (editor.waitForPage());
+    ASSERT_TRUE (openEditor());
+    auto& editor = *session;
 
     const auto r = editor.evaluate ("return [location.href, window.innerWidth, window.innerHeight];");
     ASSERT_TRUE (r.ok) << r.error;
@@ -107,12 +117,10 @@ TEST (HostEditor, OpensFixedSizeAndShowsTheEmbeddedPage)
     EXPECT_TRUE (host::saveScreenshot ("editor.png"));
 }
 
-TEST (HostEditor, PageFindsEveryRelayByKindAndTheTwelveFunctions)
+TEST_F (HostEditor, PageFindsEveryRelayByKindAndTheTwelveFunctions)
 {
-    auto plugin = host::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    host::EditorSession editor (*plugin);
-    ASSERT_TRUE (editor.waitForPage());
+    ASSERT_TRUE (openEditor());
+    auto& editor = *session;
 
     const auto r = editor.evaluate ("const d = window.__JUCE__.initialisationData;"
                                     " return [d.__juce__sliders, d.__juce__toggles, d.__juce__comboBoxes, d.__juce__functions];");
@@ -133,12 +141,10 @@ TEST (HostEditor, PageFindsEveryRelayByKindAndTheTwelveFunctions)
     EXPECT_EQ (asSet (r.value[3]), functions);
 }
 
-TEST (HostEditor, NativeFunctionsWithoutTheirArgumentAnswerFalse)
+TEST_F (HostEditor, NativeFunctionsWithoutTheirArgumentAnswerFalse)
 {
-    auto plugin = host::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    host::EditorSession editor (*plugin);
-    ASSERT_TRUE (editor.waitForPage());
+    ASSERT_TRUE (openEditor());
+    auto& editor = *session;
 
     struct Call { const char* name; const char* args; juce::var expected; };
     const Call calls[] = {
@@ -165,12 +171,10 @@ TEST (HostEditor, NativeFunctionsWithoutTheirArgumentAnswerFalse)
     EXPECT_FALSE (host::homeFolder().getChildFile ("Library/Quorvane/Presets/User").exists());
 }
 
-TEST (HostEditor, PageEditsReachParametersAndParameterChangesReachThePage)
+TEST_F (HostEditor, PageEditsReachParametersAndParameterChangesReachThePage)
 {
-    auto plugin = host::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    host::EditorSession editor (*plugin);
-    ASSERT_TRUE (editor.waitForPage());
+    ASSERT_TRUE (openEditor());
+    auto& editor = *session;
 
     auto* mix = host::findParameter (*plugin, "Mix");
     auto* enable = host::findParameter (*plugin, "Band 1 (Sub) Enable");
@@ -223,17 +227,12 @@ TEST (HostEditor, PageEditsReachParametersAndParameterChangesReachThePage)
     EXPECT_NEAR (static_cast<double> (r.value[1]), 0.0, 0.001);
 }
 
-TEST (HostEditor, PlayheadIsPushedBeforeAnythingIsPlayed)
+TEST_F (HostEditor, PlayheadIsPushedBeforeAnythingIsPlayed)
 {
-    auto plugin = host::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    host::EditorSession editor (*plugin);
-    ASSERT_TRUE (editor.waitForPage());
+    ASSERT_TRUE (openEditor());
+    auto& editor = *session;
 
-    auto r = editor.evaluate ("window.__playheadCalls = [];"
-                              " const original = window.updatePlayhead;"
-                              " window.updatePlayhead = (...args) => { window.__playheadCalls.push(args); original(...args); };"
-                              " return true;");
+    auto r = recordPlayheadCalls (editor);
     ASSERT_TRUE (r.ok) << r.error;
 
     r = editor.evaluateUntil ("return window.__playheadCalls;",
@@ -244,24 +243,19 @@ TEST (HostEditor, PlayheadIsPushedBeforeAnythingIsPlayed)
         EXPECT_EQ (juce::JSON::toString (call, true), juce::String ("[0, 0, 0, 0, false]"));
 }
 
-TEST (HostEditor, PlayheadCarriesTheStepsThePlugInPublishes)
+TEST_F (HostEditor, PlayheadCarriesTheStepsThePlugInPublishes)
 {
-    auto plugin = host::loadPlugin (48000.0, 64);
-    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (openEditor());
+    auto& editor = *session;
 
     juce::Random random (7);
-    juce::AudioBuffer<float> buffer (2, 64);
+    juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
 
-    host::EditorSession editor (*plugin);
-    ASSERT_TRUE (editor.waitForPage());
-
-    // What the editor last handed to the page's updatePlayhead.
-    auto r = editor.evaluate ("const original = window.updatePlayhead;"
-                              " window.updatePlayhead = (...args) => {"
-                              "   window.__lastPlayhead = { steps: args.slice(0, 4), hasSignal: args[4] }; original(...args); };"
-                              " return true;");
+    auto r = recordPlayheadCalls (editor);
     ASSERT_TRUE (r.ok) << r.error;
+    // What the editor last handed to the page's updatePlayhead.
+    const auto lastCall = "const c = window.__playheadCalls.at(-1); return c ? { steps: c.slice(0, 4), hasSignal: c[4] } : null;";
 
     // At 120 BPM, 1/16 steps and 16 steps per bar, beat 2.25 is step 9 in every band.
     ScriptedPlayHead playHead;
@@ -270,7 +264,7 @@ TEST (HostEditor, PlayheadCarriesTheStepsThePlugInPublishes)
     host::fillWithNoise (buffer, random);
     plugin->processBlock (buffer, midi);
 
-    r = editor.evaluateUntil ("return window.__lastPlayhead ?? null;", [] (const juce::var& v) {
+    r = editor.evaluateUntil (lastCall, [] (const juce::var& v) {
         return juce::JSON::toString (v["steps"], true) == "[9, 9, 9, 9]" && isTrue (v["hasSignal"]);
     });
     EXPECT_TRUE (r.ok) << r.error;
@@ -281,25 +275,21 @@ TEST (HostEditor, PlayheadCarriesTheStepsThePlugInPublishes)
     buffer.clear();
     plugin->processBlock (buffer, midi);
     plugin->setPlayHead (nullptr);
-    r = editor.evaluateUntil ("return window.__lastPlayhead?.hasSignal ?? null;", [] (const juce::var& v) { return v.isBool() && ! static_cast<bool> (v); });
-    EXPECT_TRUE (r.ok && r.value.isBool() && ! static_cast<bool> (r.value)) << r.error;
+    r = editor.evaluateUntil (lastCall, [] (const juce::var& v) { return v["hasSignal"].isBool() && ! static_cast<bool> (v["hasSignal"]); });
+    EXPECT_TRUE (r.ok && r.value["hasSignal"].isBool() && ! static_cast<bool> (r.value["hasSignal"])) << r.error;
 }
 
-TEST (HostEditor, StoredTooltipSettingReachesEachNewPage)
+TEST_F (HostEditor, StoredTooltipSettingReachesEachNewPage)
 {
-    auto plugin = host::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    {
-        host::EditorSession editor (*plugin);
-        ASSERT_TRUE (editor.waitForPage());
-        const auto r = host::callNative (editor, "setTooltipsEnabled", "true");
-        ASSERT_TRUE (r.ok && isTrue (r.value)) << r.error;
-    }
+    ASSERT_TRUE (openEditor());
+    auto r = host::callNative (*session, "setTooltipsEnabled", "true");
+    ASSERT_TRUE (r.ok && isTrue (r.value)) << r.error;
+    session.reset();
 
     // The new editor's first ticks come long before its page has loaded (the web view's helper
     // process starts first): the setting must arrive all the same.
     host::EditorSession editor (*plugin);
-    auto r = editor.evaluateUntil (tooltipToggleIsActive(), isTrue, 15000);
+    r = editor.evaluateUntil (tooltipToggleIsActive(), isTrue, 15000);
     ASSERT_TRUE (r.ok && isTrue (r.value)) << r.error;
 
     // Once the page has it, the timer leaves the page's own choice alone.
@@ -320,19 +310,17 @@ TEST (HostEditor, StoredTooltipSettingReachesEachNewPage)
     EXPECT_FALSE (isTrue (r.value));
 }
 
-TEST (HostEditor, UnknownResourceIsRefusedAndLogged)
+TEST_F (HostEditor, UnknownResourceIsRefusedAndLogged)
 {
-    auto plugin = host::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    host::EditorSession editor (*plugin);
-    ASSERT_TRUE (editor.waitForPage());
+    ASSERT_TRUE (openEditor());
+    auto& editor = *session;
 
     host::JsResult known, unknown;
     const auto log = host::captureStandardError ([&] {
         known = editor.evaluate ("const r = await fetch('/css/styles.css'); return [r.ok, (await r.text()).length];");
         unknown = editor.evaluate ("try { const r = await fetch('/no-such-file.txt'); return r.ok ? 'served' : 'status ' + r.status; }"
                                    " catch (e) { return 'failed'; }");
-        juce::Thread::sleep (200);
+        // No wait needed: the plug-in writes its line before it answers the request.
     });
 
     ASSERT_TRUE (known.ok && unknown.ok) << known.error << unknown.error;
@@ -348,42 +336,34 @@ TEST (HostEditor, UnknownResourceIsRefusedAndLogged)
     EXPECT_FALSE (log.contains ("Resource not found: /css/styles.css")) << log;
 }
 
-TEST (HostEditor, ReplacedDialogRequestIsAnsweredAndClosingWithADialogOpenIsSafe)
+TEST_F (HostEditor, ReplacedDialogRequestIsAnsweredAndClosingWithADialogOpenIsSafe)
 {
-    auto plugin = host::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    auto editor = std::make_unique<host::EditorSession> (*plugin);
-    ASSERT_TRUE (editor->waitForPage());
+    ASSERT_TRUE (openEditor());
+    auto& editor = *session;
 
-    auto r = editor->evaluate (host::withJuce ("window.__answers = {};"
-                                               " Juce.getNativeFunction('savePresetWithDialog')().then(a => window.__answers.save = a);"
-                                               " return true;"));
+    auto r = editor.evaluate (host::withJuce ("window.__answers = {};"
+                                              " Juce.getNativeFunction('savePresetWithDialog')().then(a => window.__answers.save = a);"
+                                              " return true;"));
     ASSERT_TRUE (r.ok) << r.error;
-    for (int i = 0; i < 500 && host::countWindowsNamed ("Save Preset") == 0; ++i)
-        juce::Thread::sleep (20);
-    ASSERT_EQ (host::countWindowsNamed ("Save Preset"), 1);
+    ASSERT_EQ (host::waitForWindowCount ("Save Preset", 1), 1);
     EXPECT_TRUE (host::saveScreenshot ("save-dialog.png"));
 
     // A second request replaces the open dialog; the first request is answered as cancelled.
-    r = editor->evaluate (host::withJuce ("Juce.getNativeFunction('loadPresetFromFile')().then(a => window.__answers.load = a);"
-                                          " return true;"));
+    r = editor.evaluate (host::withJuce ("Juce.getNativeFunction('loadPresetFromFile')().then(a => window.__answers.load = a);"
+                                         " return true;"));
     ASSERT_TRUE (r.ok) << r.error;
-    r = editor->evaluateUntil ("return window.__answers.save ?? null;", [] (const juce::var& v) { return v.isObject(); });
+    r = editor.evaluateUntil ("return window.__answers.save ?? null;", [] (const juce::var& v) { return v.isObject(); });
     ASSERT_TRUE (r.ok) << r.error;
     EXPECT_TRUE (isCancelledDialogAnswer (r.value)) << juce::JSON::toString (r.value, true);
 
-    for (int i = 0; i < 500 && host::countWindowsNamed ("Load Preset") == 0; ++i)
-        juce::Thread::sleep (20);
-    EXPECT_EQ (host::countWindowsNamed ("Load Preset"), 1);
+    EXPECT_EQ (host::waitForWindowCount ("Load Preset", 1), 1);
     EXPECT_EQ (host::countWindowsNamed ("Save Preset"), 0);
-    r = editor->evaluate ("return window.__answers.load ?? null;");
+    r = editor.evaluate ("return window.__answers.load ?? null;");
     EXPECT_TRUE (r.ok && r.value.isVoid()) << "the open dialog's request must still be open";
 
     // Closing the editor with the dialog open closes the dialog with it.
-    editor.reset();
-    for (int i = 0; i < 250 && host::countWindowsNamed ("Load Preset") > 0; ++i)
-        juce::Thread::sleep (20);
-    EXPECT_EQ (host::countWindowsNamed ("Load Preset"), 0);
+    session.reset();
+    EXPECT_EQ (host::waitForWindowCount ("Load Preset", 0, 5000), 0);
 
     // Nothing was saved or loaded, and the plug-in opens a working editor again.
     EXPECT_FALSE (host::homeFolder().getChildFile ("Library/Quorvane/Presets/User").exists());
@@ -393,10 +373,8 @@ TEST (HostEditor, ReplacedDialogRequestIsAnsweredAndClosingWithADialogOpenIsSafe
     EXPECT_TRUE (r.ok && r.value.toString() == "1.16.2") << r.error;
 }
 
-TEST (HostEditor, OpenAndCloseTwentyTimes)
+TEST_F (HostEditor, OpenAndCloseTwentyTimes)
 {
-    auto plugin = host::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
     auto* mix = host::findParameter (*plugin, "Mix");
     ASSERT_NE (mix, nullptr);
 
@@ -418,23 +396,23 @@ TEST (HostEditor, OpenAndCloseTwentyTimes)
     }
 
     // The last value set lives on in the processor and reaches a fresh page.
-    host::EditorSession editor (*plugin);
-    ASSERT_TRUE (editor.waitForPage());
-    const auto r = editor.evaluateUntil (host::withJuce ("return Juce.getSliderState('mix').getNormalisedValue();"),
-                                         [] (const juce::var& v) { return std::abs (static_cast<double> (v) - 0.95) < 0.005; });
+    ASSERT_TRUE (openEditor());
+    const auto r = session->evaluateUntil (host::withJuce ("return Juce.getSliderState('mix').getNormalisedValue();"),
+                                           [] (const juce::var& v) { return std::abs (static_cast<double> (v) - 0.95) < 0.005; });
     EXPECT_TRUE (r.ok) << r.error;
     EXPECT_NEAR (static_cast<double> (r.value), 0.95, 0.005);
 }
 
-TEST (HostEditor, TwoInstancesShowTwoIndependentEditors)
+TEST_F (HostEditor, TwoInstancesShowTwoIndependentEditors)
 {
-    auto first = host::loadPlugin();
+    auto& first = plugin;
     auto second = host::loadPlugin();
-    ASSERT_TRUE (first != nullptr && second != nullptr);
+    ASSERT_NE (second, nullptr);
 
-    host::EditorSession a (*first);
+    ASSERT_TRUE (openEditor());
+    auto& a = *session;
     host::EditorSession b (*second);
-    ASSERT_TRUE (a.waitForPage() && waitForSliderProperties (a, "swing"));
+    ASSERT_TRUE (waitForSliderProperties (a, "swing"));
     ASSERT_TRUE (b.waitForPage() && waitForSliderProperties (b, "swing"));
 
     auto r = a.evaluate (host::withJuce ("Juce.getSliderState('swing').setNormalisedValue(0.2); return true;"));
@@ -489,23 +467,17 @@ std::map<juce::String, juce::String> snapshot (const juce::File& folder)
 }
 
 // An open editor on an instance whose preset manager has installed the factory presets.
-class HostEditorPresets : public ::testing::Test
+class HostEditorPresets : public host::EditorTest
 {
 protected:
     void SetUp() override
     {
-        plugin = host::loadPlugin();
-        ASSERT_NE (plugin, nullptr);
+        EditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE (factoryPresetsInstalled());
-
-        session = std::make_unique<host::EditorSession> (*plugin);
-        ASSERT_TRUE (session->waitForPage());
+        ASSERT_TRUE (openEditor());
     }
-
-    void TearDown() override { session.reset(); }
-
-    host::PluginPtr plugin;
-    std::unique_ptr<host::EditorSession> session;
 };
 } // namespace
 

@@ -1,5 +1,5 @@
 // What a DAW sees of the built module: identity, parameters, programs, buses, processing.
-#include "PluginHost.h"
+#include "HostParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -85,13 +85,6 @@ TEST (HostIdentity, TwelveProgramsNamedAfterTheFactoryPresets)
 
 namespace
 {
-void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-}
-
 bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -119,7 +112,7 @@ TEST (HostIdentity, ProcessesHundredsOfBlocksAtOddRatesAndSizes)
         juce::MidiBuffer midi;
         for (int block = 0; block < 300; ++block)
         {
-            fillWithNoise (buffer, random);
+            host::fillWithNoise (buffer, random, 1.0f);
             plugin->processBlock (buffer, midi);
             ASSERT_TRUE (allFinite (buffer)) << "block " << block;
         }

@@ -40,15 +40,24 @@ bool waitForGrid (host::EditorSession& editor)
 
 juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }
 
+// An instance with its editor open and the page's grid built.
+class HostPage : public host::EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE (openEditor());
+        ASSERT_TRUE (waitForGrid (*session));
+    }
+};
 } // namespace
 
-TEST (HostPage, MouseOnCellsMuteModeAndDividerSetsTheParameters)
+TEST_F (HostPage, MouseOnCellsMuteModeAndDividerSetsTheParameters)
 {
-    auto plugin = host::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    host::EditorSession editor (*plugin);
-    ASSERT_TRUE (editor.waitForPage());
-    ASSERT_TRUE (waitForGrid (editor));
+    auto& editor = *session;
 
     auto& clicked = parameter (*plugin, "B3 Step 6");
     auto& dragged = parameter (*plugin, "B1 Step 4");
@@ -84,13 +93,9 @@ TEST (HostPage, MouseOnCellsMuteModeAndDividerSetsTheParameters)
     EXPECT_EQ (json (r.value), juce::String ("[\"Euclidean\", true, true, \"120 Hz - 962 Hz\"]"));
 }
 
-TEST (HostPage, HostChangesRedrawTheCells)
+TEST_F (HostPage, HostChangesRedrawTheCells)
 {
-    auto plugin = host::loadPlugin();
-    ASSERT_NE (plugin, nullptr);
-    host::EditorSession editor (*plugin);
-    ASSERT_TRUE (editor.waitForPage());
-    ASSERT_TRUE (waitForGrid (editor));
+    auto& editor = *session;
 
     host::setFromHost (parameter (*plugin, "B1 Step 2"), 0.5f);
     host::setFromHost (parameter (*plugin, "B1 Step 9"), 1.0f);
@@ -123,13 +128,9 @@ TEST (HostPage, HostChangesRedrawTheCells)
     EXPECT_EQ (json (r.value["visible"]), juce::String ("[8, 8, 8, 12]"));
 }
 
-TEST (HostPage, RenderedPlayheadHighlightsThePlayingStepAndAScreenshotShowsThePage)
+TEST_F (HostPage, RenderedPlayheadHighlightsThePlayingStepAndAScreenshotShowsThePage)
 {
-    auto plugin = host::loadPlugin (48000.0, 64);
-    ASSERT_NE (plugin, nullptr);
-    host::EditorSession editor (*plugin);
-    ASSERT_TRUE (editor.waitForPage());
-    ASSERT_TRUE (waitForGrid (editor));
+    auto& editor = *session;
 
     // A pattern drawn with the mouse, the second band Euclidean.
     auto r = editor.evaluate (mouseHelpers
@@ -146,7 +147,7 @@ TEST (HostPage, RenderedPlayheadHighlightsThePlayingStepAndAScreenshotShowsThePa
     playHead.ppq = 2.25;
     plugin->setPlayHead (&playHead);
     juce::Random random (11);
-    juce::AudioBuffer<float> buffer (2, 64);
+    juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     host::fillWithNoise (buffer, random);
     plugin->processBlock (buffer, midi);

@@ -28,10 +28,10 @@ inline void setFromHost (juce::AudioProcessorParameter& p, float value)
     });
 }
 
-inline void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+inline void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, float amplitude = 0.5f)
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * 0.5f);
+            buffer.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * amplitude);
 }
 } // namespace host
