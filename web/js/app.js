@@ -169,14 +169,20 @@ function bindBandMixSlider(band, input) {
     input.addEventListener("input", () => depthState.setNormalisedValue(Number(input.value) / 100));
 }
 
-// The relays' first reports reach the page before or after start-up. Reports that came before the
-// grid existed had no cells to change, so once it stands the grid takes the current step counts
-// and pattern lengths.
+// The cells' first look, drawn once, after the band step counts that the pattern lengths depend on
+// have been read. The relays' first reports may come before start-up, when there were no cells to
+// change: the step counts they brought take effect here. Until the global count's relay has
+// reported, its state holds the library's default and every cell stays shown.
 function applyCurrentGridState() {
-    updateStepVisibility();
+    if (hasReported(Juce.getSliderState("steps")))
+        updateStepVisibility();
     for (const { id: band } of bands)
         updateEuclideanGrid(band);
 }
+
+// A relay's properties (its parameter's range and index) arrive ahead of its first value; until
+// then the state holds the library's defaults, index -1.
+const hasReported = (relayState) => relayState.properties.parameterIndex >= 0;
 
 // ---- Step grid -------------------------------------------------------------------------------
 
@@ -598,7 +604,6 @@ function initializeEuclideanListeners() {
                     updateEuclideanGrid(band);
             });
         }
-        updateEuclideanGrid(band);
     }
     initializeFrequencyLabels();
 }
