@@ -448,32 +448,25 @@ function updateStepVisibility() {
     }
 }
 
-function setPlaying(band, step, playing) {
-    const cell = cachedCells[band]?.[step];
-    if (!cell)
-        return false;
-    if (playing && cell.style.display === "none")
-        return false;
-    cell.classList.toggle("playing", playing);
-    return true;
+// Moves one band's highlight to `step` (-1 for none), touching at most the old and the new cell.
+// The index is recorded even when its cell is hidden or not built yet.
+function movePlayhead(band, step) {
+    const previous = lastPlayingStep[band];
+    if (previous >= 0 && previous !== step)
+        cachedCells[band][previous]?.classList.remove("playing");
+    const cell = step >= 0 ? cachedCells[band][step] : undefined;
+    if (cell && cell.style.display !== "none")
+        cell.classList.add("playing");
+    lastPlayingStep[band] = step;
 }
 
 // Called by the editor every 33 ms with each band's step and whether the input carries signal.
 window.updatePlayhead = function updatePlayhead(b0, b1, b2, b3, hasSignal) {
-    [b0, b1, b2, b3].forEach((next, band) => {
-        const previous = lastPlayingStep[band];
-        if (previous >= 0 && previous !== next)
-            setPlaying(band, previous, false);
-
-        if (hasSignal === true && next >= 0) {
-            setPlaying(band, next, true);
-            lastPlayingStep[band] = next;
-        } else {
-            if (previous >= 0)
-                setPlaying(band, previous, false);
-            lastPlayingStep[band] = -1;
-        }
-    });
+    const playing = (step) => (hasSignal === true && step >= 0 ? step : -1);
+    movePlayhead(0, playing(b0));
+    movePlayhead(1, playing(b1));
+    movePlayhead(2, playing(b2));
+    movePlayhead(3, playing(b3));
 };
 
 // ---- Band panel and Euclidean display --------------------------------------------------------
