@@ -869,17 +869,13 @@ function initializePresetManager() {
         dropdown.replaceChildren();
 
         if (names.length === 0) {
-            const empty = document.createElement("div");
-            empty.className = "preset-dropdown-item";
+            const empty = element("div", "preset-dropdown-item", "No presets");
             empty.style.opacity = "0.5";
-            empty.textContent = "No presets";
             dropdown.append(empty);
         }
 
         for (const name of names) {
-            const item = document.createElement("div");
-            item.className = "preset-dropdown-item";
-            item.textContent = name;
+            const item = element("div", "preset-dropdown-item", name);
             if (name === manager.getCurrentPreset())
                 item.classList.add("active");
             item.addEventListener("click", (event) => {
