@@ -3,6 +3,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { useBrowserRig } from "./rig/rig.js";
 import { normalise, denormalise } from "./rig/parameters.js";
+import { stepsWithClass, visibleCounts } from "./rig/cells.js";
 
 const rig = useBrowserRig();
 
@@ -171,12 +172,28 @@ test("band rate lists and band mix sliders follow and set their parameters", asy
 });
 
 // The step counts may be reported before the grid exists; the grid must show them all the same.
-for (const initialReports of ["beforeStartup", "afterStartup"]) {
+// Counts not reported yet when start-up ends leave every cell shown until they come. Band 2 is
+// Euclidean: its pattern repeats at its own step count (12) whenever the reports came.
+const STEP_COUNT_TIMINGS = [
+    { initialReports: "beforeStartup", atStartup: [8, 8, 12, 8] },
+    { initialReports: "afterStartup", atStartup: [32, 32, 32, 32] },
+];
+
+for (const { initialReports, atStartup } of STEP_COUNT_TIMINGS) {
     test(`visible steps follow the step counts reported ${initialReports.replace("Startup", " start-up")}`, async () => {
-        const { page } = await rig.open({ values: { steps: 8, band2_steps: 12, band3_steps: 1 }, initialReports });
-        const visible = await page.evaluate(() => [0, 1, 2, 3].map((b) =>
-            [...document.querySelectorAll(`.step-cell[data-band="${b}"]`)]
-                .filter((cell) => getComputedStyle(cell).display !== "none").length));
-        assert.deepEqual(visible, [8, 8, 12, 8]);
+        const values = { steps: 8, band2_steps: 12, band3_steps: 1, band2_euc_on: 1, band2_euc_steps: 16, band2_euc_pulses: 5 };
+        const { page } = await rig.open({
+            values,
+            initialReports,
+            // a listener on window runs after the page's own start-up on the document
+            initScript: () => window.addEventListener("DOMContentLoaded", () => {
+                window.__visibleAtStartup = [0, 1, 2, 3].map((b) =>
+                    [...document.querySelectorAll(`.step-cell[data-band="${b}"]`)]
+                        .filter((cell) => getComputedStyle(cell).display !== "none").length);
+            }),
+        });
+        assert.deepEqual(await page.evaluate(() => window.__visibleAtStartup), atStartup, "right after start-up");
+        assert.deepEqual(await visibleCounts(page), [8, 8, 12, 8]);
+        assert.deepEqual(await stepsWithClass(page, 2, "euclidean-active"), [2, 4, 7, 9, 11, 14, 16, 19, 21, 23, 26, 28, 31]);
     });
 }

@@ -134,35 +134,41 @@ test("with no presets the list offers an inert No presets", async () => {
     assert.deepEqual(await presetCalls(backend, mark), []);
 });
 
-test("saving through the dialog shows the name and refreshes the name and the list", async () => {
-    const { page, backend } = await rig.open({
-        presets: { list: ALL_PRESETS, current: "Init", dialogs: { save: { success: true, name: "Deep Cut" } } },
+// The two dialogs: their button, native function, the name a successful one answers and the items
+// the list marks after the refresh.
+const DIALOGS = [
+    { dialog: "save", button: "#savePreset", native: "savePresetWithDialog", name: "Deep Cut", marked: ["Deep Cut"] },
+    // a file from outside the presets folder is not in the list
+    { dialog: "load", button: "#loadPreset", native: "loadPresetFromFile", name: "From Elsewhere", marked: [] },
+];
+
+for (const { dialog, button, native, name, marked } of DIALOGS) {
+    test(`a successful ${dialog} dialog shows the name and refreshes the name and the list`, async () => {
+        const { page, backend } = await rig.open({
+            presets: { list: ALL_PRESETS, current: "Init", dialogs: { [dialog]: { success: true, name } } },
+        });
+        const mark = await backend.mark();
+
+        await page.click(button);
+        await backend.settle();
+
+        assert.deepEqual(await presetCalls(backend, mark), [[native], ["getCurrentPreset"], ["getPresetList"]]);
+        assert.equal(await shownName(page), name);
+        await page.click("#presetName");
+        assert.deepEqual((await dropdownItems(page)).filter((i) => i.active).map((i) => i.text), marked);
     });
-    const mark = await backend.mark();
 
-    await page.click("#savePreset");
-    await backend.settle();
+    test(`cancelling the ${dialog} dialog changes nothing and re-reads nothing`, async () => {
+        const { page, backend } = await rig.open({ presets: { list: ALL_PRESETS, current: "Big Pump" } });
+        const mark = await backend.mark();
 
-    assert.deepEqual(await presetCalls(backend, mark), [["savePresetWithDialog"], ["getCurrentPreset"], ["getPresetList"]]);
-    assert.equal(await shownName(page), "Deep Cut");
-    await page.click("#presetName");
-    assert.deepEqual((await dropdownItems(page)).filter((i) => i.active), [{ text: "Deep Cut", active: true }]);
-});
+        await page.click(button);
+        await backend.settle();
 
-test("loading a file through the dialog shows its name and refreshes", async () => {
-    const { page, backend } = await rig.open({
-        presets: { list: ALL_PRESETS, current: "Init", dialogs: { load: { success: true, name: "From Elsewhere" } } },
+        assert.deepEqual(await presetCalls(backend, mark), [[native]]);
+        assert.equal(await shownName(page), "Big Pump");
     });
-    const mark = await backend.mark();
-
-    await page.click("#loadPreset");
-    await backend.settle();
-
-    assert.deepEqual(await presetCalls(backend, mark), [["loadPresetFromFile"], ["getCurrentPreset"], ["getPresetList"]]);
-    assert.equal(await shownName(page), "From Elsewhere");
-    await page.click("#presetName");
-    assert.deepEqual((await dropdownItems(page)).filter((i) => i.active), [], "a file outside the folder is not listed");
-});
+}
 
 test("a file load without a name shows Loaded Preset until the refresh answers", async () => {
     const { page, backend } = await rig.open({
@@ -177,20 +183,6 @@ test("a file load without a name shows Loaded Preset until the refresh answers",
     await backend.release("getCurrentPreset", "");
     assert.equal(await shownName(page), "Default");
 });
-
-for (const [dialog, button] of [["save", "#savePreset"], ["load", "#loadPreset"]]) {
-    test(`cancelling the ${dialog} dialog changes nothing and re-reads nothing`, async () => {
-        const { page, backend } = await rig.open({ presets: { list: ALL_PRESETS, current: "Big Pump" } });
-        const mark = await backend.mark();
-
-        await page.click(button);
-        await backend.settle();
-
-        const dialogFunction = dialog === "save" ? "savePresetWithDialog" : "loadPresetFromFile";
-        assert.deepEqual(await presetCalls(backend, mark), [[dialogFunction]]);
-        assert.equal(await shownName(page), "Big Pump");
-    });
-}
 
 // The page has no delete button; the manager's delete is reached through the published class.
 const deleteWithManager = (page, name) => page.evaluate(async (presetName) => {

@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { useBrowserRig, saveScreenshot } from "./rig/rig.js";
-import { readCells, stepsWithClass, visibleCounts, cellCentre, pressOnCell, shownLevel } from "./rig/cells.js";
+import { readCells, stepsWithClass, visibleCounts, cellCentre, holdOnCell, pressOnCell, shownLevel } from "./rig/cells.js";
 
 const rig = useBrowserRig();
 
@@ -159,10 +159,8 @@ for (const { what, start, moves, shift, writes } of GESTURES) {
 
 test("a drag writes while the pointer moves, before the button is released", async () => {
     const { page, backend } = await rig.open();
-    const { x, y } = await cellCentre(page, 2, 0);
     const mark = await backend.mark();
-    await page.mouse.move(x, y);
-    await page.mouse.down();
+    const { x, y } = await holdOnCell(page, 2, 0);
     await page.mouse.move(x, y - 30);
     await backend.settle();
     assertLevels((await backend.writes(mark)).map((w) => w.value), [0.3], "during the drag");
@@ -248,10 +246,8 @@ test("a new press ends a gesture whose release was lost", async () => {
 
 test("a drag under way goes on writing when its band switches to Euclidean", async () => {
     const { page, backend } = await rig.open();
-    const { x, y } = await cellCentre(page, 0, 1);
     const mark = await backend.mark();
-    await page.mouse.move(x, y);
-    await page.mouse.down();
+    const { x, y } = await holdOnCell(page, 0, 1);
     await page.mouse.move(x, y - 20);
     await backend.automate("band0_euc_on", 1);
     await page.mouse.move(x, y - 60);

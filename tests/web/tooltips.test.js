@@ -77,7 +77,7 @@ test("every element with a text shows it on hover, the innermost one winning", a
         assert.deepEqual(await tooltipShown(page), { visible: true, text }, selector);
         seen.add(text);
     }
-    // 26 texts, seven of them per band
+    // 26 texts, five of which name their band: one per band each
     assert.equal(seen.size, 26 - 5 + 5 * NAMES.length);
 
     for (const selector of SILENT) {

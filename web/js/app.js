@@ -169,14 +169,20 @@ function bindBandMixSlider(band, input) {
     input.addEventListener("input", () => depthState.setNormalisedValue(Number(input.value) / 100));
 }
 
-// The relays' first reports reach the page before or after start-up. Reports that came before the
-// grid existed had no cells to change, so once it stands the grid takes the current step counts
-// and pattern lengths.
+// The cells' first look, drawn once, after the band step counts that the pattern lengths depend on
+// have been read. The relays' first reports may come before start-up, when there were no cells to
+// change: the step counts they brought take effect here. Until the global count's relay has
+// reported, its state holds the library's default and every cell stays shown.
 function applyCurrentGridState() {
-    updateStepVisibility();
+    if (hasReported(Juce.getSliderState("steps")))
+        updateStepVisibility();
     for (const { id: band } of bands)
         updateEuclideanGrid(band);
 }
+
+// A relay's properties (its parameter's range and index) arrive ahead of its first value; until
+// then the state holds the library's defaults, index -1.
+const hasReported = (relayState) => relayState.properties.parameterIndex >= 0;
 
 // ---- Step grid -------------------------------------------------------------------------------
 
@@ -442,32 +448,25 @@ function updateStepVisibility() {
     }
 }
 
-function setPlaying(band, step, playing) {
-    const cell = cachedCells[band]?.[step];
-    if (!cell)
-        return false;
-    if (playing && cell.style.display === "none")
-        return false;
-    cell.classList.toggle("playing", playing);
-    return true;
+// Moves one band's highlight to `step` (-1 for none), touching at most the old and the new cell.
+// The index is recorded even when its cell is hidden or not built yet.
+function movePlayhead(band, step) {
+    const previous = lastPlayingStep[band];
+    if (previous >= 0 && previous !== step)
+        cachedCells[band][previous]?.classList.remove("playing");
+    const cell = step >= 0 ? cachedCells[band][step] : undefined;
+    if (cell && cell.style.display !== "none")
+        cell.classList.add("playing");
+    lastPlayingStep[band] = step;
 }
 
 // Called by the editor every 33 ms with each band's step and whether the input carries signal.
 window.updatePlayhead = function updatePlayhead(b0, b1, b2, b3, hasSignal) {
-    [b0, b1, b2, b3].forEach((next, band) => {
-        const previous = lastPlayingStep[band];
-        if (previous >= 0 && previous !== next)
-            setPlaying(band, previous, false);
-
-        if (hasSignal === true && next >= 0) {
-            setPlaying(band, next, true);
-            lastPlayingStep[band] = next;
-        } else {
-            if (previous >= 0)
-                setPlaying(band, previous, false);
-            lastPlayingStep[band] = -1;
-        }
-    });
+    const playing = (step) => (hasSignal === true && step >= 0 ? step : -1);
+    movePlayhead(0, playing(b0));
+    movePlayhead(1, playing(b1));
+    movePlayhead(2, playing(b2));
+    movePlayhead(3, playing(b3));
 };
 
 // ---- Band panel and Euclidean display --------------------------------------------------------
@@ -598,7 +597,6 @@ function initializeEuclideanListeners() {
                     updateEuclideanGrid(band);
             });
         }
-        updateEuclideanGrid(band);
     }
     initializeFrequencyLabels();
 }
@@ -871,17 +869,13 @@ function initializePresetManager() {
         dropdown.replaceChildren();
 
         if (names.length === 0) {
-            const empty = document.createElement("div");
-            empty.className = "preset-dropdown-item";
+            const empty = element("div", "preset-dropdown-item", "No presets");
             empty.style.opacity = "0.5";
-            empty.textContent = "No presets";
             dropdown.append(empty);
         }
 
         for (const name of names) {
-            const item = document.createElement("div");
-            item.className = "preset-dropdown-item";
-            item.textContent = name;
+            const item = element("div", "preset-dropdown-item", name);
             if (name === manager.getCurrentPreset())
                 item.classList.add("active");
             item.addEventListener("click", (event) => {

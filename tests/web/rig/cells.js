@@ -33,14 +33,20 @@ export async function cellCentre(page, band, step) {
     return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
 }
 
-// Presses the primary button on a cell, moves the pointer by each [dx, dy] (relative to the
-// press, in px; negative dy is upwards) and releases it.
-export async function pressOnCell(page, band, step, { moves = [], shift = false } = {}) {
-    const { x, y } = await cellCentre(page, band, step);
-    await page.mouse.move(x, y);
+// Presses the primary button on a cell's centre and keeps it down; returns the press point.
+export async function holdOnCell(page, band, step, { shift = false } = {}) {
+    const centre = await cellCentre(page, band, step);
+    await page.mouse.move(centre.x, centre.y);
     if (shift)
         await page.keyboard.down("Shift");
     await page.mouse.down();
+    return centre;
+}
+
+// Presses the primary button on a cell, moves the pointer by each [dx, dy] (relative to the
+// press, in px; negative dy is upwards) and releases it.
+export async function pressOnCell(page, band, step, { moves = [], shift = false } = {}) {
+    const { x, y } = await holdOnCell(page, band, step, { shift });
     for (const [dx, dy] of moves)
         await page.mouse.move(x + dx, y + dy);
     await page.mouse.up();
