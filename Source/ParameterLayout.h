@@ -9,7 +9,6 @@ namespace quorvane::ids
 constexpr int numBands = 4;
 constexpr int maxSteps = 32;
 constexpr int numNoteRates = 10;
-constexpr int numParameters = 175;
 
 // The per-band settings, in layout order; each identifier is "band<b>_" followed by the suffix.
 // Declared before the global names below: g++ takes enumerators declared after a global of the
