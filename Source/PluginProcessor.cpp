@@ -233,7 +233,7 @@ void QuorvaneAudioProcessor::processPart (juce::AudioBuffer<float>& buffer, int 
                 const auto bpm = position->getBpm();
                 const double tempo = (bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0) ? *bpm : 120.0;
                 beatsPerSample = tempo / (sampleRate * 60.0);
-                blockPosition = offsetInBlock > 0 ? *ppq + (double) offsetInBlock * beatsPerSample : *ppq;
+                blockPosition = *ppq + (double) offsetInBlock * beatsPerSample;
                 clockRuns = true;
             }
         }
