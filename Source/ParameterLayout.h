@@ -9,7 +9,13 @@ namespace quorvane::ids
 constexpr int numBands = 4;
 constexpr int maxSteps = 32;
 constexpr int numNoteRates = 10;
-constexpr int numParameters = 175;
+
+// The per-band settings, in layout order; each identifier is "band<b>_" followed by the suffix.
+// Declared before the global names below: g++ takes enumerators declared after a global of the
+// same name (rate, steps) for shadowing it, although a scoped enumerator never can.
+enum class BandSetting { enable, depth, rate, eucOn, eucSteps, eucPulses, eucOffset, phaseOffset, steps };
+constexpr int numBandSettings = 9;
+const char* bandSettingSuffix (BandSetting setting);
 
 inline constexpr const char* mix = "mix";
 inline constexpr const char* steps = "steps";
@@ -22,11 +28,6 @@ inline constexpr const char* crossover2 = "crossover_2";
 inline constexpr const char* crossover3 = "crossover_3";
 inline constexpr const char* freqLow = "freq_low";
 inline constexpr const char* freqHigh = "freq_high";
-
-// The per-band settings, in layout order; each identifier is "band<b>_" followed by the suffix.
-enum class BandSetting { enable, depth, rate, eucOn, eucSteps, eucPulses, eucOffset, phaseOffset, steps };
-constexpr int numBandSettings = 9;
-const char* bandSettingSuffix (BandSetting setting);
 
 // "Sub", "Low", "Mid", "High"
 const char* bandName (int band);

@@ -117,32 +117,39 @@ void QuorvaneAudioProcessor::releaseResources()
     lastPpqPosition = -1.0;
 }
 
-void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    // Only the first two channels are processed and mixed; further channels pass through.
-    const int numChannels = std::min (buffer.getNumChannels(), 2);
     const int numSamples = buffer.getNumSamples();
-
     if (numSamples <= 0 || preparedBlockSize <= 0)
         return;
 
-    if (numSamples > preparedBlockSize)
+    if (numSamples <= preparedBlockSize)
     {
-        // A longer block than the host announced would overrun the mixer's dry store: take it in
-        // parts of the prepared size (a view on at most two channels needs no allocation).
-        float* channels[2] = { nullptr, nullptr };
-        for (int c = 0; c < numChannels; ++c)
-            channels[c] = buffer.getWritePointer (c);
-
-        for (int start = 0; start < numSamples; start += preparedBlockSize)
-        {
-            juce::AudioBuffer<float> part (channels, numChannels, start, std::min (preparedBlockSize, numSamples - start));
-            processBlock (part, midi);
-        }
+        processPart (buffer, 0);
         return;
     }
+
+    // A longer block than the host announced would overrun the mixer's dry store: take it in
+    // parts of the prepared size (a view on at most two channels needs no allocation).
+    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    float* channels[2] = { nullptr, nullptr };
+    for (int c = 0; c < numChannels; ++c)
+        channels[c] = buffer.getWritePointer (c);
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        juce::AudioBuffer<float> part (channels, numChannels, start, std::min (preparedBlockSize, numSamples - start));
+        processPart (part, start);
+    }
+}
+
+void QuorvaneAudioProcessor::processPart (juce::AudioBuffer<float>& buffer, int offsetInBlock)
+{
+    // Only the first two channels are processed and mixed; further channels pass through.
+    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
 
     const float mix = mixParam->load();
     const int globalSteps = quorvane::engine::globalStepCount (truncated (stepsParam));
@@ -225,8 +232,8 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             {
                 const auto bpm = position->getBpm();
                 const double tempo = (bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0) ? *bpm : 120.0;
-                blockPosition = *ppq;
                 beatsPerSample = tempo / (sampleRate * 60.0);
+                blockPosition = *ppq + (double) offsetInBlock * beatsPerSample;
                 clockRuns = true;
             }
         }

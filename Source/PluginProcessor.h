@@ -85,6 +85,10 @@ private:
         int offset = 0;
     };
 
+    // One part of a block, at most the prepared size; offsetInBlock is where it starts in the
+    // host's block, whose song position is that of the block's first sample.
+    void processPart (juce::AudioBuffer<float>&, int offsetInBlock);
+
     int getStepIndex (double positionInBeats, int stepCount, int rateIndex, float swing) const;
     float getTargetGainForBand (int band, int step, int stepCount) const;
     void updateEuclideanPatterns();

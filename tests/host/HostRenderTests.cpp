@@ -1,7 +1,7 @@
 // The built module gates audio in time with the host's transport: step parameters are set the
 // way a DAW sets them, the song position comes from the host's play head, and the gating is
 // measured on the audio that comes back.
-#include "PluginHost.h"
+#include "HostParameters.h"
 #include "ScriptedPlayHead.h"
 
 #include <gtest/gtest.h>
@@ -55,9 +55,7 @@ juce::AudioBuffer<float> noise (int samples)
 {
     juce::AudioBuffer<float> audio (2, samples);
     juce::Random random (99);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < samples; ++i)
-            audio.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * 0.3f);
+    host::fillWithNoise (audio, random);
     return audio;
 }
 

@@ -65,8 +65,8 @@ TEST (BandTarget, FiveStepPatternRestartsWithEachSixteenStepCycle)
     audiotest::setBand (p, 0, BandSetting::steps, 0);
     p.prepareToPlay (48000.0, 64);
 
+    // Step 15 is pattern position 0 again: the pattern restarts with each cycle of 16.
     const float expected[] = { 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0 };
-    for (int cycle = 0; cycle < 2; ++cycle)
-        for (int s = 0; s < 16; ++s)
-            EXPECT_EQ (Access::targetGain (p, 0, s, 16), expected[s]) << "step " << s;
+    for (int s = 0; s < 16; ++s)
+        EXPECT_EQ (Access::targetGain (p, 0, s, 16), expected[s]) << "step " << s;
 }

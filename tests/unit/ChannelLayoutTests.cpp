@@ -3,6 +3,7 @@
 // longer than announced or before preparation do no harm.
 #include "ProcessorTestAccess.h"
 #include "AudioTestHelpers.h"
+#include "../host/ScriptedPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,12 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-void prepareMoving (QuorvaneAudioProcessor& p, int blockSize)
+void prepareMoving (QuorvaneAudioProcessor& p, int blockSize, double sampleRate = rate)
 {
     audiotest::drawOnAllBands (p, { 1, 0, 0.5f, 1, 0, 0, 1, 0.25f });
     audiotest::setPlain (p, quorvane::ids::rate, 5.0f);
     audiotest::setPlain (p, quorvane::ids::mix, 0.7f);
-    p.prepareToPlay (rate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
 }
 
 juce::AudioBuffer<float> renderStereo (const juce::AudioBuffer<float>& input, int blockSize)
@@ -77,20 +78,36 @@ TEST (ChannelLayout, NoChannelsAtAllIsHarmless)
 
 TEST (ChannelLayout, LongerBlocksThanAnnouncedMatchAnnouncedOnes)
 {
-    const auto input = audiotest::noise (2, 4096, 0.4f, 31, true);
+    // At 32768 Hz and 120 BPM a sample is 2^-14 quarter note, so the host's song positions are
+    // exact whichever way the audio is cut into blocks. 1/32 steps are 2048 samples long.
+    constexpr double exactRate = 32768.0;
+    const auto input = audiotest::noise (2, 12288, 0.4f, 31, true);
 
-    QuorvaneAudioProcessor announced;
-    prepareMoving (announced, 256);
-    auto expected = input;
-    audiotest::renderInBlocks (announced, expected, 256);
+    for (const bool hostPlays : { false, true })
+    {
+        SCOPED_TRACE (hostPlays ? "host transport" : "internal clock");
+        const auto render = [&] (int blockSize, int& lastStep) {
+            QuorvaneAudioProcessor p;
+            prepareMoving (p, 256, exactRate);
+            ScriptedPlayHead transport;
+            p.setPlayHead (hostPlays ? &transport : nullptr);
+            auto audio = input;
+            audiotest::renderInBlocks (p, audio, blockSize, [&] (int start, int) {
+                transport.ppq = (double) start / 16384.0;
+            });
+            p.setPlayHead (nullptr);
+            lastStep = p.currentStep[0].load();
+            return audio;
+        };
 
-    QuorvaneAudioProcessor oversized;
-    prepareMoving (oversized, 256);
-    auto audio = input;
-    audiotest::renderInBlocks (oversized, audio, 4096);
+        int expectedStep = -1, step = -1;
+        const auto expected = render (256, expectedStep);
+        const auto audio = render (4096, step);
 
-    EXPECT_TRUE (audiotest::sameSamples (audio, 0, expected, 0) && audiotest::sameSamples (audio, 1, expected, 1));
-    EXPECT_EQ (oversized.currentStep[0].load(), announced.currentStep[0].load());
+        EXPECT_TRUE (audiotest::sameSamples (audio, 0, expected, 0) && audiotest::sameSamples (audio, 1, expected, 1));
+        EXPECT_EQ (step, expectedStep);
+        EXPECT_EQ (expectedStep, 5);
+    }
 }
 
 TEST (ChannelLayout, NothingHappensBeforePreparation)

@@ -101,15 +101,12 @@ TEST (EuclideanPattern, ProcessorBuildsEachBandsRowFromItsSettings)
     audiotest::setBand (p, 3, BandSetting::eucOffset, 1);
     p.prepareToPlay (48000.0, 256);
 
-    const char* expected[] = { "00100101", "001010010101", "1111", "01001010" };
+    const std::string expected[] = { "00100101", "001010010101", "1111", "01001010" };
     for (int b = 0; b < 4; ++b)
     {
         const auto row = QuorvaneProcessorTestAccess::euclideanRow (p, b);
-        std::string text;
-        for (size_t i = 0; i < std::strlen (expected[b]); ++i)
-            text += row[i] == 1 ? '1' : '0';
-        EXPECT_EQ (text, expected[b]) << "band " << b;
-        for (size_t i = std::strlen (expected[b]); i < row.size(); ++i)
+        EXPECT_EQ (asText (row, (int) expected[b].size()), expected[b]) << "band " << b;
+        for (size_t i = expected[b].size(); i < row.size(); ++i)
             EXPECT_EQ (row[i], 0) << "band " << b << " flag " << i;
     }
 
@@ -120,9 +117,5 @@ TEST (EuclideanPattern, ProcessorBuildsEachBandsRowFromItsSettings)
     block.clear();
     juce::MidiBuffer midi;
     p.processBlock (block, midi);
-    const auto row = QuorvaneProcessorTestAccess::euclideanRow (p, 0);
-    std::string text;
-    for (int i = 0; i < 16; ++i)
-        text += row[(size_t) i] == 1 ? '1' : '0';
-    EXPECT_EQ (text, "0001000100010001");
+    EXPECT_EQ (asText (QuorvaneProcessorTestAccess::euclideanRow (p, 0), 16), "0001000100010001");
 }

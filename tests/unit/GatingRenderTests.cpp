@@ -66,7 +66,7 @@ TEST (Gating, GainRampsAtTheAttackAndReleaseRates)
 {
     // Attack and release below 2 ms count as 2 ms; at 44.1 kHz that is 1/88.2 per sample.
     struct Case { float attackMs, releaseMs; float expectedAttackStep, expectedReleaseStep; };
-    const float twoMs = 1.0f / ((2.0f * 0.001f) * 44100.0f);
+    const float twoMs = 1.0f / 88.2f;
     const Case cases[] = {
         { 0.0f, 1.5f, twoMs, twoMs },
         { 2.0f, 2.0f, twoMs, twoMs },
@@ -81,7 +81,6 @@ TEST (Gating, GainRampsAtTheAttackAndReleaseRates)
         const auto e = Access::envelope (p, 2);
         EXPECT_FLOAT_EQ (e.attackStep, c.expectedAttackStep) << c.attackMs;
         EXPECT_FLOAT_EQ (e.releaseStep, c.expectedReleaseStep) << c.releaseMs;
-        EXPECT_NEAR (twoMs, 1.0f / 88.2f, 1.0e-7f);
     }
 
     // A change while playing takes effect at the next block; a running ramp keeps its place.

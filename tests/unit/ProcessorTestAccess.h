@@ -25,19 +25,16 @@ struct QuorvaneProcessorTestAccess
         return all;
     }
 
-    static int stepIndex (const P& p, double position, int stepCount, int rateIndex, float swing)
-    {
-        return p.getStepIndex (position, stepCount, rateIndex, swing);
-    }
-
     static float targetGain (const P& p, int band, int step, int stepCount)
     {
         return p.getTargetGainForBand (band, step, stepCount);
     }
 
-    static std::vector<int> euclideanRow (const P& p, int band)
+    static quorvane::engine::EuclideanPattern euclideanRow (const P& p, int band)
     {
-        return { std::begin (p.euclideanPatterns[band]), std::end (p.euclideanPatterns[band]) };
+        quorvane::engine::EuclideanPattern row;
+        std::copy (std::begin (p.euclideanPatterns[band]), std::end (p.euclideanPatterns[band]), row.begin());
+        return row;
     }
 
     struct Cutoffs { float low, middle, high; };
