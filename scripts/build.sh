@@ -1,17 +1,38 @@
 #!/usr/bin/env bash
-# Configures and builds the project in build/ (Release). Arguments are build targets;
-# none builds everything. Used by install.sh and test.sh.
+# Configures and builds one variant of the project. Arguments are build targets; none builds
+# everything. Used by install.sh and test.sh.
+#
+# QUORVANE_VARIANT picks the variant, each in a build folder of its own:
+#   release (default)  build/        the plug-in, unit tests, test host, browser tests, benchmarks
+#   asan               build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer
+#   tsan               build-tsan/   ThreadSanitizer
+#   fuzz               build-fuzz/   libFuzzer targets, built with clang
+# QUORVANE_BUILD_DIR moves the release folder; the others sit beside it with their suffix.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 juce=$("$root/scripts/setup.sh" | tail -n 1)
-build="${QUORVANE_BUILD_DIR:-$root/build}"
+variant="${QUORVANE_VARIANT:-release}"
+base="${QUORVANE_BUILD_DIR:-$root/build}"
 
-launcher=()
+args=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DJUCE_DIR="$juce")
+case "$variant" in
+    release) build="$base" ;;
+    asan)    build="$base-asan"
+             args+=(-DQUORVANE_SANITIZE=address,undefined -DQUORVANE_BUILD_BENCHMARKS=OFF) ;;
+    tsan)    build="$base-tsan"
+             args+=(-DQUORVANE_SANITIZE=thread -DQUORVANE_BUILD_BENCHMARKS=OFF) ;;
+    fuzz)    build="$base-fuzz"
+             args+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+                    -DQUORVANE_SANITIZE=fuzzer-no-link,address,undefined -DQUORVANE_BUILD_FUZZERS=ON
+                    -DQUORVANE_BUILD_BENCHMARKS=OFF) ;;
+    *) echo "build.sh: unknown QUORVANE_VARIANT '$variant' (release, asan, tsan or fuzz)" >&2; exit 2 ;;
+esac
+
 if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJUCE_DIR="$juce" "${launcher[@]}" >&2
+cmake -S "$root" -B "$build" "${args[@]}" >&2
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 cmake --build "$build" --parallel "$(nproc)" "${targets[@]}" >&2
