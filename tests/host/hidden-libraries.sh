@@ -45,7 +45,8 @@ for n in "${name_list[@]}"; do
 done
 
 # Every folder the loader knows of that holds one of the names, by its real path.
-folders=$( { ldconfig -p | sed -n 's/.* => //p' | xargs -r -n1 dirname; } | sort -u \
+cache=$(ldconfig -p) || fail "cannot read the loader's cache (ldconfig -p)"
+folders=$(sed -n 's/.* => //p' <<< "$cache" | xargs -r -n1 dirname | sort -u \
            | while read -r dir; do
                  for n in "${name_list[@]}"; do
                      if [ -e "$dir/$n" ] || [ -L "$dir/$n" ]; then realpath "$dir"; break; fi
