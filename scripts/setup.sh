@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies and fetches JUCE (Debian trixie's
-# source package, Debian's patches applied) into a cache outside the repo.
+# source package, Debian's patches applied) into a cache outside the repo, then
+# applies the project's own patches (scripts/juce-patches) to it.
 # Safe to run again: packages already present and a cached JUCE tree are kept.
 # Prints the JUCE tree's path as its last line.
 set -euo pipefail
@@ -8,6 +9,7 @@ set -euo pipefail
 JUCE_VERSION="8.0.6+ds-2"
 CACHE_DIR="${QUORVANE_CACHE:-$HOME/.cache/quorvane}"
 JUCE_DIR="$CACHE_DIR/juce-$JUCE_VERSION"
+PATCH_DIR="$(cd "$(dirname "$0")" && pwd)/juce-patches"
 
 log() { echo "[setup] $*" >&2; }
 
@@ -16,7 +18,7 @@ as_root() {
 }
 
 PACKAGES=(
-    g++ make cmake pkgconf ninja-build dpkg-dev xz-utils
+    g++ make cmake pkgconf ninja-build dpkg-dev xz-utils patch
     libwebkit2gtk-4.1-dev libgtk-3-dev libfreetype-dev libfontconfig-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libxrender-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev
@@ -87,6 +89,26 @@ fetch_juce() {
     log "JUCE $JUCE_VERSION ready at $JUCE_DIR"
 }
 
+# The cached tree may predate a patch, or already carry it from an earlier run.
+apply_project_patches() {
+    local p name opts=(-d "$JUCE_DIR" -p1 --force --silent --fuzz=0 --no-backup-if-mismatch -r -)
+    for p in "$PATCH_DIR"/*.patch; do
+        [ -e "$p" ] || continue
+        name=$(basename "$p")
+        if patch "${opts[@]}" --reverse --dry-run < "$p" >/dev/null 2>&1; then
+            log "JUCE patch $name already applied"
+        elif patch "${opts[@]}" --forward --dry-run < "$p" >/dev/null 2>&1; then
+            patch "${opts[@]}" --forward < "$p" >&2
+            log "JUCE patch $name applied"
+        else
+            echo "[setup] ERROR: JUCE patch $name neither applies to nor is applied in $JUCE_DIR." >&2
+            echo "[setup] Delete that folder to fetch a fresh tree, or update the patch." >&2
+            exit 1
+        fi
+    done
+}
+
 install_packages
 fetch_juce
+apply_project_patches
 echo "$JUCE_DIR"

@@ -1,14 +1,11 @@
 #include "PluginEditor.h"
 
 #include "PluginProcessor.h"
+#include "WebKitRuntime.h"
 #include "WebResources.h"
 
 #include <cstdio>
 #include <iterator>
-
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
 
 namespace
 {
@@ -29,20 +26,13 @@ const char* jsBool (bool value)
     return value ? "true" : "false";
 }
 
-// JUCE loads WebKitGTK into the host's process and closes it again when the module shuts down.
-// Loading it starts threads of its own that outlive the close, and they crash the host once their
-// code is unmapped; so the libraries stay loaded for the rest of the process.
-void keepWebKitLoaded()
+// The library without which the web view cannot start, or an empty string.
+juce::String missingWebViewLibrary()
 {
    #if JUCE_LINUX
-    static const bool pinned = []
-    {
-        for (auto* name : { "libjavascriptcoregtk-4.1.so", "libwebkit2gtk-4.1.so",
-                            "libjavascriptcoregtk-4.0.so", "libwebkit2gtk-4.0.so" })
-            dlopen (name, RTLD_LAZY | RTLD_NODELETE);
-        return true;
-    }();
-    juce::ignoreUnused (pinned);
+    return quorvane::webkit::loadForProcessLifetime();
+   #else
+    return {};
    #endif
 }
 } // namespace
@@ -105,8 +95,11 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
     forEachBandParameter (makeRelay);
     forEachStepParameter (makeRelay);
 
-    keepWebKitLoaded();
-    webView = std::make_unique<juce::WebBrowserComponent> (createWebViewOptions());
+    const auto missingLibrary = missingWebViewLibrary();
+    if (missingLibrary.isEmpty())
+        webView = std::make_unique<juce::WebBrowserComponent> (createWebViewOptions());
+    else
+        showWebViewUnavailable (missingLibrary);
 
     // Each attachment sends its parameter's value to the relay as it is built, so the page
     // finds every relay filled when it asks.
@@ -122,11 +115,17 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
     forEachBandParameter (attach);
     forEachStepParameter (attach);
 
-    addAndMakeVisible (*webView);
-    webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+    if (webView != nullptr)
+    {
+        addAndMakeVisible (*webView);
+        webView->goToURL (juce::WebBrowserComponent::getResourceProviderRoot());
+    }
 
     setSize (editorWidth, editorHeight);
-    startTimer (timerPeriodMs);
+    // The timer only talks to the page. (JUCE's Linux web view without WebKit would write the
+    // evaluations to a channel it never opened.)
+    if (webView != nullptr)
+        startTimer (timerPeriodMs);
     tooltipStateSent = false;
 }
 
@@ -186,10 +185,30 @@ std::optional<juce::WebBrowserComponent::Resource> QuorvaneAudioProcessorEditor:
     return quorvane::web::getResource (path);
 }
 
+void QuorvaneAudioProcessorEditor::showWebViewUnavailable (const juce::String& missingLibrary)
+{
+    juce::Logger::writeToLog ("[Editor] WebKitGTK cannot be loaded (" + missingLibrary
+                              + " not found); the editor shows a notice instead of its page");
+
+    webViewUnavailableNotice = std::make_unique<juce::Label> (juce::String(),
+        "The editor needs WebKitGTK 4.1, which could not be loaded (" + missingLibrary + " not found).\n\n"
+        "Install the package libwebkit2gtk-4.1-0, then restart the host application.\n"
+        "The plug-in processes audio as usual.");
+    auto& notice = *webViewUnavailableNotice;
+    notice.setJustificationType (juce::Justification::centred);
+    notice.setFont (juce::FontOptions (17.0f));
+    notice.setColour (juce::Label::backgroundColourId, juce::Colour (0xff1e1f24));
+    notice.setColour (juce::Label::textColourId, juce::Colour (0xffe8e8ea));
+    notice.setBorderSize (juce::BorderSize<int> (40));
+    addAndMakeVisible (notice);
+}
+
 void QuorvaneAudioProcessorEditor::resized()
 {
     if (webView != nullptr)
         webView->setBounds (getLocalBounds());
+    if (webViewUnavailableNotice != nullptr)
+        webViewUnavailableNotice->setBounds (getLocalBounds());
 }
 
 //==============================================================================

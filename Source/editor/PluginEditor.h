@@ -59,6 +59,8 @@ private:
     template <typename Fn> void forEachStepParameter (Fn&&);
 
     juce::WebBrowserComponent::Options createWebViewOptions();
+    // Logs why the page cannot be shown and puts a notice in its place.
+    void showWebViewUnavailable (const juce::String& missingLibrary);
 
     // Native functions.
     void onSetTooltipsEnabled (const Arguments&, Completion);
@@ -99,6 +101,8 @@ private:
     std::array<std::array<std::unique_ptr<juce::WebSliderRelay>, quorvane::ids::maxSteps>, quorvane::ids::numBands> stepRelays;
 
     std::unique_ptr<juce::WebBrowserComponent> webView;
+    // Shown instead of the web view when WebKitGTK cannot be loaded.
+    std::unique_ptr<juce::Label> webViewUnavailableNotice;
 
     std::unique_ptr<juce::WebSliderParameterAttachment> mixAttachment;
     std::unique_ptr<juce::WebSliderParameterAttachment> stepsAttachment;

@@ -66,15 +66,22 @@ juce::String runAndRead (const juce::StringArray& command)
 }
 } // namespace
 
+std::unique_ptr<juce::DocumentWindow> openEditorWindow (juce::AudioPluginInstance& plugin)
+{
+    std::unique_ptr<juce::DocumentWindow> window;
+    onMessageThread ([&] {
+        if (auto* editor = plugin.createEditorIfNeeded())
+            window = std::make_unique<EditorWindow> (editor);
+    });
+    return window;
+}
+
 EditorSession::EditorSession (juce::AudioPluginInstance& plugin)
 {
     auto& root = probeRoot();
     const auto before = root.channels();
 
-    onMessageThread ([&] {
-        if (auto* editor = plugin.createEditorIfNeeded())
-            window = std::make_unique<EditorWindow> (editor);
-    });
+    window = openEditorWindow (plugin);
     if (window == nullptr)
     {
         ADD_FAILURE() << "the plug-in made no editor";

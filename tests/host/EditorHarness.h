@@ -20,6 +20,10 @@ struct JsResult
     juce::String error;  // when not ok: the script's exception, or a time-out
 };
 
+// Opens the plug-in's editor in a visible top-level window; null when the plug-in made none.
+// Reset the window on the message thread: that destroys the editor.
+std::unique_ptr<juce::DocumentWindow> openEditorWindow (juce::AudioPluginInstance& plugin);
+
 class EditorSession
 {
 public:
