@@ -2,12 +2,23 @@
 
 namespace quorvane::presets
 {
-bool jsonNestingWithin (const juce::String& text, int maxDepth)
+namespace
 {
+// The digits JUCE's JSON reader takes as digits: ASCII only.
+bool isAsciiDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+} // namespace
+
+bool jsonIsShallowAndReadable (const juce::String& text, int maxDepth)
+{
+    // Wider than any number JUCE writes (a float with 15 decimals), narrower than an int64.
+    constexpr int maxIntegerDigits = 18;
+
     int depth = 0;
     juce::juce_wchar quote = 0;
+    juce::juce_wchar previous = 0;
+    int digitRun = 0;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); )
     {
         const auto c = p.getAndAdvance();
 
@@ -25,6 +36,19 @@ bool jsonNestingWithin (const juce::String& text, int maxDepth)
             }
             continue;
         }
+
+        // Digits after a '.' are read as a fraction, never into the integer accumulator.
+        if (isAsciiDigit (c))
+        {
+            if (previous != '.' && ++digitRun > maxIntegerDigits)
+                return false;
+            continue;
+        }
+        digitRun = 0;
+        previous = c;
+
+        if (c == '-' && ! isAsciiDigit (*p.findEndOfWhitespace()))
+            return false;
 
         // JUCE's reader accepts single-quoted strings too.
         if (c == '"' || c == '\'')
@@ -170,7 +194,7 @@ struct XmlScanner
             // JUCE keeps both copies of a repeated attribute and the state tree reads the first,
             // so such a document would not come back the same from the next save.
             const juce::String attributeName (nameStart, p);
-            if (attributeNames.contains (attributeName))
+            if (attributeNames.contains (attributeName) || attributeNames.size() == maxAttributesPerElement)
                 return false;
             attributeNames.add (attributeName);
 

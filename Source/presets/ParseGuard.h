@@ -8,13 +8,18 @@
 namespace quorvane::presets
 {
 constexpr int maxDocumentNesting = 64;
+constexpr int maxAttributesPerElement = 64;
 
-// False when the JSON text opens more than maxDepth objects or arrays inside each other.
-bool jsonNestingWithin (const juce::String& text, int maxDepth = maxDocumentNesting);
+// False when the JSON text opens more than maxDepth objects or arrays inside each other, or
+// holds a number JUCE's reader cannot read safely: an integer part of more than 18 digits
+// overflows its 64-bit accumulator, and a '-' with nothing after it makes it read past the end.
+bool jsonIsShallowAndReadable (const juce::String& text, int maxDepth = maxDocumentNesting);
 
 // False when the XML text nests elements deeper than maxDepth, or holds anything beyond the
 // plain element/attribute/text form JUCE writes (a DOCTYPE, an unknown entity, a broken tag, a
-// repeated attribute): the reader expands DTD entities into elements or into each other without
-// end, and reads the text of an entity it does not know back as elements.
+// repeated attribute, more than maxAttributesPerElement attributes on one element): the reader
+// expands DTD entities into elements or into each other without end, reads the text of an
+// entity it does not know back as elements, and takes time growing with the square of an
+// element's attribute count (a state element has two or three).
 bool xmlIsPlainAndShallow (const juce::String& text, int maxDepth = maxDocumentNesting);
 } // namespace quorvane::presets

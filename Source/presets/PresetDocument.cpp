@@ -29,7 +29,7 @@ juce::String toPresetText (const juce::var& document)
 
 juce::var parsePresetText (const juce::String& text)
 {
-    if (! jsonNestingWithin (text))
+    if (! jsonIsShallowAndReadable (text))
         return {};
 
     return juce::JSON::parse (text);

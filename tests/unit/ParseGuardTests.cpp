@@ -2,15 +2,24 @@
 #include "PresetTestSupport.h"
 #include "presets/ParseGuard.h"
 
-using quorvane::presets::jsonNestingWithin;
+using quorvane::presets::jsonIsShallowAndReadable;
 using quorvane::presets::xmlIsPlainAndShallow;
 
 namespace
 {
 juce::String times (const juce::String& piece, int n) { return juce::String::repeatedString (piece, n); }
+
+// An element with n distinct attributes.
+juce::String elementWithAttributes (int n)
+{
+    juce::String text ("<r");
+    for (int i = 0; i < n; ++i)
+        text << " a" << i << "=\"\"";
+    return text + "/>";
+}
 } // namespace
 
-TEST (ParseGuard, JsonNesting)
+TEST (ParseGuard, JsonNestingAndNumbers)
 {
     struct Case
     {
@@ -31,10 +40,19 @@ TEST (ParseGuard, JsonNesting)
         { "closers inside a string hide nothing", R"(["]]]]]]]]]]", )" + times ("[", 100), false },
         { "stray closers first hide nothing", times ("]", 1000) + times ("[", 100), false },
         { "siblings do not add up", "[" + times ("[[]], ", 1000) + "[]]", true },
+        { "an 18-digit integer", "[999999999999999999, -999999999999999999]", true },
+        { "a 19-digit integer", "[9999999999999999999]", false },
+        { "a 19-digit negative integer", "[-9223372036854775808]", false },
+        { "a 19-digit integer before its fraction", "[1234567890123456789.5]", false },
+        { "a long fraction", "[0.33333333333333333333333333, 1.5e-7]", true },
+        { "long digit runs inside strings", R"({"12345678901234567890": "12345678901234567890"})", true },
+        { "a minus sign, blanks, then a number", "[- 1, -0.5]", true },
+        { "a minus sign at the end", R"({"a": -)", false },
+        { "a minus sign and blanks at the end", "[- \n ", false },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (jsonNestingWithin (c.text), c.accepted) << c.description;
+        EXPECT_EQ (jsonIsShallowAndReadable (c.text), c.accepted) << c.description;
 }
 
 TEST (ParseGuard, XmlNestingAndForm)
@@ -68,6 +86,9 @@ TEST (ParseGuard, XmlNestingAndForm)
         { "a repeated attribute", R"(<r><PARAM id="mix" value="1" id="swing"/></r>)", false },
         { "the same name in two elements", R"(<r id="a"><PARAM id="mix"/></r>)", true },
         { "an unterminated comment", "<r><!-- ", false },
+        { "64 attributes", elementWithAttributes (64), true },
+        { "65 attributes", elementWithAttributes (65), false },
+        { "100000 attributes", elementWithAttributes (100000), false },
     };
 
     for (const auto& c : cases)

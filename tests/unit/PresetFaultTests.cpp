@@ -149,6 +149,49 @@ TEST (PresetFaults, NonFiniteValuesAreSkipped)
     }
 }
 
+// A parameter object that takes any value it is given (a switch) must not keep one outside
+// 0...1: the host would be told it. The other kinds clamp on their own.
+TEST (PresetFaults, ValuesOutsideZeroToOneAreHeldToIt)
+{
+    ScopedHome home;
+    QuorvaneAudioProcessor p;
+    const auto file = home.home().getChildFile ("wide.json");
+    file.replaceWithText (R"({"parameters": {"band0_euc_on": 2.0, "band1_enable": -1, "mix": 7, "swing": -3}})");
+
+    ASSERT_TRUE (p.presetManager.loadPresetFromFile (file));
+    EXPECT_EQ (parameter (p, "band0_euc_on").getValue(), 1.0f);
+    EXPECT_EQ (parameter (p, "band1_enable").getValue(), 0.0f);
+    EXPECT_EQ (parameter (p, "mix").getValue(), 1.0f);
+    EXPECT_EQ (parameter (p, "swing").getValue(), 0.0f);
+}
+
+// JUCE's JSON reader adds an integer's digits up in 64 bits, so a 19th digit can wrap it to
+// another number; after a '-' at the very end it reads on past the text. Such files are refused.
+TEST (PresetFaults, NumbersTheJsonReaderMisreadsRefuseTheFile)
+{
+    const char* texts[] = {
+        R"({"parameters": {"mix": 9223372036854775808, "swing": 0.5}})",   // wraps to the most negative int64
+        R"({"parameters": {"swing": 0.5, "mix": -)",
+        R"({"parameters": {"swing": 0.5, "mix": - )",
+    };
+
+    ScopedHome home;
+    QuorvaneAudioProcessor p;
+    parameter (p, "mix").setValueNotifyingHost (0.3f);
+    const auto before = Snapshot::of (p);
+    const auto file = home.home().getChildFile ("numbers.json");
+
+    for (auto* text : texts)
+    {
+        SCOPED_TRACE (text);
+        file.replaceWithText (text);
+        LogCapture log;
+        EXPECT_FALSE (p.presetManager.loadPresetFromFile (file));
+        EXPECT_EQ (log.lines(), juce::StringArray ("[PresetManager] Failed to parse preset file: " + file.getFullPathName()));
+        EXPECT_TRUE (Snapshot::of (p) == before);
+    }
+}
+
 // JUCE's readers recurse per level; a file nested this deep would overflow the stack.
 TEST (PresetFaults, DeeplyNestedInputIsRefusedBeforeParsing)
 {
