@@ -1,22 +1,49 @@
 #include "ParseGuard.h"
 
+#include <vector>
+
 namespace quorvane::presets
 {
 namespace
 {
-// The digits JUCE's JSON reader takes as digits: ASCII only.
+// The digits JUCE's number readers take as digits: ASCII only.
 bool isAsciiDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+
+// Wider than any number JUCE writes (a float with 15 decimals), narrower than an int64.
+constexpr int maxIntegerDigits = 18;
+
+// Wider than any double's exponent, narrower than an int.
+constexpr int maxExponentDigits = 9;
 } // namespace
+
+bool numberTextIsReadable (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); )
+    {
+        const auto c = p.getAndAdvance();
+        if (c != 'e' && c != 'E')
+            continue;
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        int digits = 0;
+        for (; isAsciiDigit (*p); ++p)
+            if (++digits > maxExponentDigits)
+                return false;
+    }
+    return true;
+}
 
 bool jsonIsShallowAndReadable (const juce::String& text, int maxDepth)
 {
-    // Wider than any number JUCE writes (a float with 15 decimals), narrower than an int64.
-    constexpr int maxIntegerDigits = 18;
-
-    int depth = 0;
+    // Per open level, the commas seen so far in an object; -1 in an array, whose length costs
+    // the reader only linear time.
+    std::vector<int> levels;
     juce::juce_wchar quote = 0;
     juce::juce_wchar previous = 0;
     int digitRun = 0;
+    enum class NumberPart { integer, fraction, exponent } part = NumberPart::integer;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty(); )
     {
@@ -37,14 +64,23 @@ bool jsonIsShallowAndReadable (const juce::String& text, int maxDepth)
             continue;
         }
 
-        // Digits after a '.' are read as a fraction, never into the integer accumulator.
+        // A fraction's digits are never added up; an integer's go into an int64, an exponent's
+        // into an int.
         if (isAsciiDigit (c))
         {
-            if (previous != '.' && ++digitRun > maxIntegerDigits)
+            if (part != NumberPart::fraction
+                && ++digitRun > (part == NumberPart::exponent ? maxExponentDigits : maxIntegerDigits))
                 return false;
             continue;
         }
         digitRun = 0;
+
+        if (c == '.')
+            part = NumberPart::fraction;
+        else if (c == 'e' || c == 'E')
+            part = NumberPart::exponent;
+        else if (! ((c == '+' || c == '-') && (previous == 'e' || previous == 'E')))
+            part = NumberPart::integer;
         previous = c;
 
         if (c == '-' && ! isAsciiDigit (*p.findEndOfWhitespace()))
@@ -55,11 +91,18 @@ bool jsonIsShallowAndReadable (const juce::String& text, int maxDepth)
             quote = c;
         else if (c == '{' || c == '[')
         {
-            if (++depth > maxDepth)
+            if ((int) levels.size() == maxDepth)
                 return false;
+            levels.push_back (c == '{' ? 0 : -1);
         }
-        else if ((c == '}' || c == ']') && depth > 0)
-            --depth;   // a closer the reader does not accept stops it before it nests any further
+        else if ((c == '}' || c == ']') && ! levels.empty())
+        {
+            levels.pop_back();   // a closer the reader does not accept stops it before it nests any further
+        }
+        else if (c == ',' && ! levels.empty() && levels.back() >= 0 && ++levels.back() == maxObjectMembers)
+        {
+            return false;
+        }
     }
 
     return true;

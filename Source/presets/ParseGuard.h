@@ -9,11 +9,19 @@ namespace quorvane::presets
 {
 constexpr int maxDocumentNesting = 64;
 constexpr int maxAttributesPerElement = 64;
+constexpr int maxObjectMembers = 1024;
 
-// False when the JSON text opens more than maxDepth objects or arrays inside each other, or
-// holds a number JUCE's reader cannot read safely: an integer part of more than 18 digits
-// overflows its 64-bit accumulator, and a '-' with nothing after it makes it read past the end.
+// False when the JSON text opens more than maxDepth objects or arrays inside each other, has an
+// object of more than maxObjectMembers members (the reader's time grows with the square of that
+// count; a preset's parameters are 175), or holds a number JUCE's reader cannot read safely: an
+// integer part of more than 18 digits overflows its 64-bit accumulator, an exponent of more than
+// 9 digits its int, and a '-' with nothing after it makes it read past the end.
 bool jsonIsShallowAndReadable (const juce::String& text, int maxDepth = maxDocumentNesting);
+
+// False when text that JUCE may read as a number (juce::String::getDoubleValue, and so a
+// juce::var holding a string) has an exponent of more than 9 digits, which overflows the int
+// the reader adds them up in.
+bool numberTextIsReadable (const juce::String& text);
 
 // False when the XML text nests elements deeper than maxDepth, or holds anything beyond the
 // plain element/attribute/text form JUCE writes (a DOCTYPE, an unknown entity, a broken tag, a

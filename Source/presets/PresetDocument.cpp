@@ -42,6 +42,9 @@ juce::var readPresetFile (const juce::File& file)
 
 std::optional<float> toFiniteFloat (const juce::var& value)
 {
+    if (value.isString() && ! numberTextIsReadable (value.toString()))
+        return std::nullopt;
+
     const auto number = (double) value;
 
     if (! std::isfinite (number) || std::abs (number) > (double) std::numeric_limits<float>::max())

@@ -23,6 +23,7 @@ juce::var parsePresetText (const juce::String& text);
 juce::var readPresetFile (const juce::File& file);
 
 // A value as a float the way juce::var converts it (strings read as numbers, true as 1), or
-// nothing when that would be NaN, infinite or beyond float's range.
+// nothing when that would be NaN, infinite or beyond float's range, or when it is a string JUCE
+// cannot read as a number safely.
 std::optional<float> toFiniteFloat (const juce::var& value);
 } // namespace quorvane::presets

@@ -3,11 +3,21 @@
 #include "presets/ParseGuard.h"
 
 using quorvane::presets::jsonIsShallowAndReadable;
+using quorvane::presets::numberTextIsReadable;
 using quorvane::presets::xmlIsPlainAndShallow;
 
 namespace
 {
 juce::String times (const juce::String& piece, int n) { return juce::String::repeatedString (piece, n); }
+
+// An object with n distinct members.
+juce::String objectWithMembers (int n)
+{
+    juce::StringArray members;
+    for (int i = 0; i < n; ++i)
+        members.add ("\"k" + juce::String (i) + "\": 0");
+    return "{" + members.joinIntoString (", ") + "}";
+}
 
 // An element with n distinct attributes.
 juce::String elementWithAttributes (int n)
@@ -49,10 +59,41 @@ TEST (ParseGuard, JsonNestingAndNumbers)
         { "a minus sign, blanks, then a number", "[- 1, -0.5]", true },
         { "a minus sign at the end", R"({"a": -)", false },
         { "a minus sign and blanks at the end", "[- \n ", false },
+        { "exponents of 9 digits", "[1e-999999999, 2.5E+000000001, 0.33333333333333333333e5]", true },
+        { "an exponent of 10 digits", "[0.20E4089805483818]", false },
+        { "a negative exponent of 10 digits", "[1e-1234567890]", false },
+        { "1024 members", objectWithMembers (1024), true },
+        { "1025 members", objectWithMembers (1025), false },
+        { "100000 members", objectWithMembers (100000), false },
+        { "100000 members of nested objects", "[" + times (objectWithMembers (100) + ", ", 1000) + "{}]", true },
+        { "commas inside strings", R"({"a": ")" + times (",", 100000) + R"("})", true },
+        { "100000 array elements", "[" + times ("0, ", 100000) + "0]", true },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (jsonIsShallowAndReadable (c.text), c.accepted) << c.description;
+}
+
+TEST (ParseGuard, NumberText)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "0.5", true },
+        { "", true },
+        { "-1.5e-38", true },
+        { "1e999999999", true },
+        { "1e1234567890", false },
+        { "0.5E+4294967297", false },
+        { "-2.5e-0000000001", false },
+        { "nine e's: eeeeeeeee 123", true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (numberTextIsReadable (c.text), c.accepted) << c.text;
 }
 
 TEST (ParseGuard, XmlNestingAndForm)

@@ -115,9 +115,11 @@ TEST (PresetFaults, FailedSaveKeepsTheOldFile)
 }
 
 // NaN or infinity never reaches a parameter: that parameter keeps its value, the others apply.
+// So does a string whose exponent JUCE's reader would overflow (this one wraps to 5).
 TEST (PresetFaults, NonFiniteValuesAreSkipped)
 {
-    const char* values[] = { R"("nan")", R"("NaN")", R"("inf")", R"("-inf")", R"("Infinity")", "1e999", "-1e999", "1e39", R"("3.5e38000")" };
+    const char* values[] = { R"("nan")", R"("NaN")", R"("inf")", R"("-inf")", R"("Infinity")", "1e999", "-1e999", "1e39", R"("3.5e38000")",
+                             R"("0.5e4294967297")" };
 
     QuorvaneAudioProcessor p;
     for (auto* value : values)
@@ -165,12 +167,14 @@ TEST (PresetFaults, ValuesOutsideZeroToOneAreHeldToIt)
     EXPECT_EQ (parameter (p, "swing").getValue(), 0.0f);
 }
 
-// JUCE's JSON reader adds an integer's digits up in 64 bits, so a 19th digit can wrap it to
-// another number; after a '-' at the very end it reads on past the text. Such files are refused.
+// JUCE's JSON reader adds an integer's digits up in 64 bits and an exponent's in 32, so a 19th
+// or a 10th digit can wrap them to another number; after a '-' at the very end it reads on past
+// the text. Such files are refused.
 TEST (PresetFaults, NumbersTheJsonReaderMisreadsRefuseTheFile)
 {
     const char* texts[] = {
         R"({"parameters": {"mix": 9223372036854775808, "swing": 0.5}})",   // wraps to the most negative int64
+        R"({"parameters": {"mix": 0.5e4294967297, "swing": 0.5}})",       // the exponent wraps to 1
         R"({"parameters": {"swing": 0.5, "mix": -)",
         R"({"parameters": {"swing": 0.5, "mix": - )",
     };
