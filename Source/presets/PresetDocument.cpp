@@ -37,6 +37,9 @@ juce::var parsePresetText (const juce::String& text)
 
 juce::var readPresetFile (const juce::File& file)
 {
+    if (file.getSize() > maxPresetFileBytes)
+        return {};
+
     return parsePresetText (file.loadFileAsString());
 }
 

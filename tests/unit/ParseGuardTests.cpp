@@ -22,10 +22,11 @@ juce::String objectWithMembers (int n)
 // An element with n distinct attributes.
 juce::String elementWithAttributes (int n)
 {
-    juce::String text ("<r");
+    juce::StringArray parts ("<r");
     for (int i = 0; i < n; ++i)
-        text << " a" << i << "=\"\"";
-    return text + "/>";
+        parts.add ("a" + juce::String (i) + "=\"\"");
+    parts.add ("/>");
+    return parts.joinIntoString (" ");
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 // that cannot complete, values that are not numbers, documents nested to overflow a stack, and
 // the name and tooltip setting shared with the host's state thread.
 #include "PresetTestSupport.h"
+#include "presets/PresetDocument.h"
 
 #include <thread>
 
@@ -194,6 +195,31 @@ TEST (PresetFaults, NumbersTheJsonReaderMisreadsRefuseTheFile)
         EXPECT_EQ (log.lines(), juce::StringArray ("[PresetManager] Failed to parse preset file: " + file.getFullPathName()));
         EXPECT_TRUE (Snapshot::of (p) == before);
     }
+}
+
+// A file far larger than any preset is not read at all: here a preset whose text ends in a NUL
+// the reader would stop at, padded past the limit with a hole that costs no disk.
+TEST (PresetFaults, FilesFarLargerThanAPresetAreNotRead)
+{
+    ScopedHome home;
+    QuorvaneAudioProcessor p;
+    parameter (p, "mix").setValueNotifyingHost (0.3f);
+    const auto before = Snapshot::of (p);
+
+    const auto file = home.home().getChildFile ("huge.json");
+    ASSERT_TRUE (file.replaceWithText (R"({"parameters": {"mix": 0.9}})"));
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.setPosition (quorvane::presets::maxPresetFileBytes));
+        out.writeByte (0);
+    }
+    ASSERT_GT (file.getSize(), quorvane::presets::maxPresetFileBytes);
+
+    LogCapture log;
+    EXPECT_FALSE (p.presetManager.loadPresetFromFile (file));
+    EXPECT_EQ (log.lines(), juce::StringArray ("[PresetManager] Failed to parse preset file: " + file.getFullPathName()));
+    EXPECT_TRUE (Snapshot::of (p) == before);
 }
 
 // JUCE's readers recurse per level; a file nested this deep would overflow the stack.
