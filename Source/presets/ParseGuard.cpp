@@ -14,6 +14,30 @@ constexpr int maxIntegerDigits = 18;
 
 // Wider than any double's exponent, narrower than an int.
 constexpr int maxExponentDigits = 9;
+
+// Every multi-byte sequence complete. JUCE's UTF-8 pointer steps over the continuation bytes a
+// lead byte promises without looking at them, so a broken sequence just before the end makes it
+// (and the scanners below) step past the terminator; JUCE also reads such bytes as one thing
+// when it reads a number and as another when it writes the text back.
+bool isWellFormedUtf8 (const juce::String& text)
+{
+    for (auto* s = reinterpret_cast<const juce::uint8*> (text.toRawUTF8()); *s != 0;)
+    {
+        const auto lead = *s++;
+        const int continuations = lead < 0x80                  ? 0
+                                  : lead >= 0xc2 && lead <= 0xdf ? 1
+                                  : lead >= 0xe0 && lead <= 0xef ? 2
+                                  : lead >= 0xf0 && lead <= 0xf4 ? 3
+                                                                 : -1;
+        if (continuations < 0)
+            return false;
+
+        for (int i = 0; i < continuations; ++i, ++s)
+            if ((*s & 0xc0) != 0x80)
+                return false;
+    }
+    return true;
+}
 } // namespace
 
 bool numberTextIsReadable (const juce::String& text)
@@ -37,6 +61,9 @@ bool numberTextIsReadable (const juce::String& text)
 
 bool jsonIsShallowAndReadable (const juce::String& text, int maxDepth)
 {
+    if (! isWellFormedUtf8 (text))
+        return false;
+
     // Per open level, the commas seen so far in an object; -1 in an array, whose length costs
     // the reader only linear time.
     std::vector<int> levels;
@@ -316,6 +343,9 @@ struct XmlScanner
 
 bool xmlIsPlainAndShallow (const juce::String& text, int maxDepth)
 {
+    if (! isWellFormedUtf8 (text))
+        return false;
+
     XmlScanner scanner { text.getCharPointer(), maxDepth };
     return scanner.run();
 }

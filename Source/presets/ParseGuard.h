@@ -4,7 +4,8 @@
 
 // JUCE's JSON and XML readers recurse once per nesting level, so a hostile file nested a
 // hundred thousand levels deep would overflow the stack. These checks run first and turn such
-// text away. Real preset files and state documents nest two levels deep.
+// text away. Real preset files and state documents nest two levels deep. Both also refuse text
+// that is not well-formed UTF-8, which JUCE's readers may step past the end of.
 namespace quorvane::presets
 {
 constexpr int maxDocumentNesting = 64;

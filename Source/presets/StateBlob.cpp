@@ -14,14 +14,7 @@ std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBy
     if (textLength <= 0)
         return nullptr;
 
-    // JUCE reads a broken UTF-8 sequence one way when it reads a number from it and another when
-    // it writes it out, so such a state would not save as it was restored.
-    const auto* utf8 = static_cast<const char*> (data) + 8;
-    const auto utf8Length = juce::jmin (sizeInBytes - 8, textLength);
-    if (! juce::CharPointer_UTF8::isValidString (utf8, utf8Length))
-        return nullptr;
-
-    const auto text = juce::String::fromUTF8 (utf8, utf8Length);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, textLength));
     if (! xmlIsPlainAndShallow (text))
         return nullptr;
 

@@ -32,7 +32,7 @@ std::vector<float> valuesOf (QuorvaneAudioProcessor& processor);
 // Two value lists that differ by no more than the float rounding of a save and a load.
 bool sameValues (const std::vector<float>& a, const std::vector<float>& b);
 
-// A prepared processor in a known, non-default state, restored before each input.
+// A prepared processor in a known, non-default state that every input starts from.
 class ProcessorUnderTest
 {
 public:
