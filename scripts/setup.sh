@@ -25,6 +25,7 @@ PACKAGES=(
     libflac-dev libvorbis-dev libogg-dev libasound2-dev libcurl4-gnutls-dev
     libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick ccache chromium nodejs npm
+    clang libclang-rt-14-dev
 )
 
 install_packages() {

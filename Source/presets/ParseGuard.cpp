@@ -1,13 +1,78 @@
 #include "ParseGuard.h"
 
+#include <vector>
+
 namespace quorvane::presets
 {
-bool jsonNestingWithin (const juce::String& text, int maxDepth)
+namespace
 {
-    int depth = 0;
-    juce::juce_wchar quote = 0;
+// The digits JUCE's number readers take as digits: ASCII only.
+bool isAsciiDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+// Wider than any number JUCE writes (a float with 15 decimals), narrower than an int64.
+constexpr int maxIntegerDigits = 18;
+
+// Wider than any double's exponent, narrower than an int.
+constexpr int maxExponentDigits = 9;
+
+// Every multi-byte sequence complete. JUCE's UTF-8 pointer steps over the continuation bytes a
+// lead byte promises without looking at them, so a broken sequence just before the end makes it
+// (and the scanners below) step past the terminator; JUCE also reads such bytes as one thing
+// when it reads a number and as another when it writes the text back.
+bool isWellFormedUtf8 (const juce::String& text)
+{
+    for (auto* s = reinterpret_cast<const juce::uint8*> (text.toRawUTF8()); *s != 0;)
+    {
+        const auto lead = *s++;
+        const int continuations = lead < 0x80                  ? 0
+                                  : lead >= 0xc2 && lead <= 0xdf ? 1
+                                  : lead >= 0xe0 && lead <= 0xef ? 2
+                                  : lead >= 0xf0 && lead <= 0xf4 ? 3
+                                                                 : -1;
+        if (continuations < 0)
+            return false;
+
+        for (int i = 0; i < continuations; ++i, ++s)
+            if ((*s & 0xc0) != 0x80)
+                return false;
+    }
+    return true;
+}
+} // namespace
+
+bool numberTextIsReadable (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); )
+    {
+        const auto c = p.getAndAdvance();
+        if (c != 'e' && c != 'E')
+            continue;
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        int digits = 0;
+        for (; isAsciiDigit (*p); ++p)
+            if (++digits > maxExponentDigits)
+                return false;
+    }
+    return true;
+}
+
+bool jsonIsShallowAndReadable (const juce::String& text, int maxDepth)
+{
+    if (! isWellFormedUtf8 (text))
+        return false;
+
+    // Per open level, the commas seen so far in an object; -1 in an array, whose length costs
+    // the reader only linear time.
+    std::vector<int> levels;
+    juce::juce_wchar quote = 0;
+    juce::juce_wchar previous = 0;
+    int digitRun = 0;
+    enum class NumberPart { integer, fraction, exponent } part = NumberPart::integer;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); )
     {
         const auto c = p.getAndAdvance();
 
@@ -26,16 +91,45 @@ bool jsonNestingWithin (const juce::String& text, int maxDepth)
             continue;
         }
 
+        // A fraction's digits are never added up; an integer's go into an int64, an exponent's
+        // into an int.
+        if (isAsciiDigit (c))
+        {
+            if (part != NumberPart::fraction
+                && ++digitRun > (part == NumberPart::exponent ? maxExponentDigits : maxIntegerDigits))
+                return false;
+            continue;
+        }
+        digitRun = 0;
+
+        if (c == '.')
+            part = NumberPart::fraction;
+        else if (c == 'e' || c == 'E')
+            part = NumberPart::exponent;
+        else if (! ((c == '+' || c == '-') && (previous == 'e' || previous == 'E')))
+            part = NumberPart::integer;
+        previous = c;
+
+        if (c == '-' && ! isAsciiDigit (*p.findEndOfWhitespace()))
+            return false;
+
         // JUCE's reader accepts single-quoted strings too.
         if (c == '"' || c == '\'')
             quote = c;
         else if (c == '{' || c == '[')
         {
-            if (++depth > maxDepth)
+            if ((int) levels.size() == maxDepth)
                 return false;
+            levels.push_back (c == '{' ? 0 : -1);
         }
-        else if ((c == '}' || c == ']') && depth > 0)
-            --depth;   // a closer the reader does not accept stops it before it nests any further
+        else if ((c == '}' || c == ']') && ! levels.empty())
+        {
+            levels.pop_back();   // a closer the reader does not accept stops it before it nests any further
+        }
+        else if (c == ',' && ! levels.empty() && levels.back() >= 0 && ++levels.back() == maxObjectMembers)
+        {
+            return false;
+        }
     }
 
     return true;
@@ -170,7 +264,7 @@ struct XmlScanner
             // JUCE keeps both copies of a repeated attribute and the state tree reads the first,
             // so such a document would not come back the same from the next save.
             const juce::String attributeName (nameStart, p);
-            if (attributeNames.contains (attributeName))
+            if (attributeNames.contains (attributeName) || attributeNames.size() == maxAttributesPerElement)
                 return false;
             attributeNames.add (attributeName);
 
@@ -249,6 +343,9 @@ struct XmlScanner
 
 bool xmlIsPlainAndShallow (const juce::String& text, int maxDepth)
 {
+    if (! isWellFormedUtf8 (text))
+        return false;
+
     XmlScanner scanner { text.getCharPointer(), maxDepth };
     return scanner.run();
 }

@@ -29,7 +29,7 @@ juce::String toPresetText (const juce::var& document)
 
 juce::var parsePresetText (const juce::String& text)
 {
-    if (! jsonNestingWithin (text))
+    if (! jsonIsShallowAndReadable (text))
         return {};
 
     return juce::JSON::parse (text);
@@ -37,11 +37,17 @@ juce::var parsePresetText (const juce::String& text)
 
 juce::var readPresetFile (const juce::File& file)
 {
+    if (file.getSize() > maxPresetFileBytes)
+        return {};
+
     return parsePresetText (file.loadFileAsString());
 }
 
 std::optional<float> toFiniteFloat (const juce::var& value)
 {
+    if (value.isString() && ! numberTextIsReadable (value.toString()))
+        return std::nullopt;
+
     const auto number = (double) value;
 
     if (! std::isfinite (number) || std::abs (number) > (double) std::numeric_limits<float>::max())

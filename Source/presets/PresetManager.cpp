@@ -69,8 +69,10 @@ bool VarnholtPresetManager::applyPresetJson (const juce::var& document)
                     continue;
 
                 // NaN or infinity must never reach the audio thread; that parameter keeps its value.
+                // A switch stores whatever it is given, so the value is held to 0...1 here: the
+                // host must never see a normalised value outside it.
                 if (const auto value = toFiniteFloat (member.value))
-                    parameter->setValueNotifyingHost (*value);
+                    parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, *value));
             }
         }
     }
@@ -268,7 +270,7 @@ void VarnholtPresetManager::restoreStateFromXml (const juce::XmlElement* root)
 
         if (setCustomState)
             if (auto* custom = root->getChildByName (customStateTag))
-                if (const auto data = custom->getStringAttribute ("data"); jsonNestingWithin (data))
+                if (const auto data = custom->getStringAttribute ("data"); jsonIsShallowAndReadable (data))
                     setCustomState (juce::JSON::parse (data));
     }
 

@@ -2,6 +2,7 @@
 // that cannot complete, values that are not numbers, documents nested to overflow a stack, and
 // the name and tooltip setting shared with the host's state thread.
 #include "PresetTestSupport.h"
+#include "presets/PresetDocument.h"
 
 #include <thread>
 
@@ -115,9 +116,11 @@ TEST (PresetFaults, FailedSaveKeepsTheOldFile)
 }
 
 // NaN or infinity never reaches a parameter: that parameter keeps its value, the others apply.
+// So does a string whose exponent JUCE's reader would overflow (this one wraps to 5).
 TEST (PresetFaults, NonFiniteValuesAreSkipped)
 {
-    const char* values[] = { R"("nan")", R"("NaN")", R"("inf")", R"("-inf")", R"("Infinity")", "1e999", "-1e999", "1e39", R"("3.5e38000")" };
+    const char* values[] = { R"("nan")", R"("NaN")", R"("inf")", R"("-inf")", R"("Infinity")", "1e999", "-1e999", "1e39", R"("3.5e38000")",
+                             R"("0.5e4294967297")" };
 
     QuorvaneAudioProcessor p;
     for (auto* value : values)
@@ -147,6 +150,76 @@ TEST (PresetFaults, NonFiniteValuesAreSkipped)
             EXPECT_TRUE (allRawValuesFinite (p));
         }
     }
+}
+
+// A parameter object that takes any value it is given (a switch) must not keep one outside
+// 0...1: the host would be told it. The other kinds clamp on their own.
+TEST (PresetFaults, ValuesOutsideZeroToOneAreHeldToIt)
+{
+    ScopedHome home;
+    QuorvaneAudioProcessor p;
+    const auto file = home.home().getChildFile ("wide.json");
+    file.replaceWithText (R"({"parameters": {"band0_euc_on": 2.0, "band1_enable": -1, "mix": 7, "swing": -3}})");
+
+    ASSERT_TRUE (p.presetManager.loadPresetFromFile (file));
+    EXPECT_EQ (parameter (p, "band0_euc_on").getValue(), 1.0f);
+    EXPECT_EQ (parameter (p, "band1_enable").getValue(), 0.0f);
+    EXPECT_EQ (parameter (p, "mix").getValue(), 1.0f);
+    EXPECT_EQ (parameter (p, "swing").getValue(), 0.0f);
+}
+
+// JUCE's JSON reader adds an integer's digits up in 64 bits and an exponent's in 32, so a 19th
+// or a 10th digit can wrap them to another number; after a '-' at the very end it reads on past
+// the text. Such files are refused.
+TEST (PresetFaults, NumbersTheJsonReaderMisreadsRefuseTheFile)
+{
+    const char* texts[] = {
+        R"({"parameters": {"mix": 9223372036854775808, "swing": 0.5}})",   // wraps to the most negative int64
+        R"({"parameters": {"mix": 0.5e4294967297, "swing": 0.5}})",       // the exponent wraps to 1
+        R"({"parameters": {"swing": 0.5, "mix": -)",
+        R"({"parameters": {"swing": 0.5, "mix": - )",
+    };
+
+    ScopedHome home;
+    QuorvaneAudioProcessor p;
+    parameter (p, "mix").setValueNotifyingHost (0.3f);
+    const auto before = Snapshot::of (p);
+    const auto file = home.home().getChildFile ("numbers.json");
+
+    for (auto* text : texts)
+    {
+        SCOPED_TRACE (text);
+        file.replaceWithText (text);
+        LogCapture log;
+        EXPECT_FALSE (p.presetManager.loadPresetFromFile (file));
+        EXPECT_EQ (log.lines(), juce::StringArray ("[PresetManager] Failed to parse preset file: " + file.getFullPathName()));
+        EXPECT_TRUE (Snapshot::of (p) == before);
+    }
+}
+
+// A file far larger than any preset is not read at all: here a preset whose text ends in a NUL
+// the reader would stop at, padded past the limit with a hole that costs no disk.
+TEST (PresetFaults, FilesFarLargerThanAPresetAreNotRead)
+{
+    ScopedHome home;
+    QuorvaneAudioProcessor p;
+    parameter (p, "mix").setValueNotifyingHost (0.3f);
+    const auto before = Snapshot::of (p);
+
+    const auto file = home.home().getChildFile ("huge.json");
+    ASSERT_TRUE (file.replaceWithText (R"({"parameters": {"mix": 0.9}})"));
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (out.setPosition (quorvane::presets::maxPresetFileBytes));
+        out.writeByte (0);
+    }
+    ASSERT_GT (file.getSize(), quorvane::presets::maxPresetFileBytes);
+
+    LogCapture log;
+    EXPECT_FALSE (p.presetManager.loadPresetFromFile (file));
+    EXPECT_EQ (log.lines(), juce::StringArray ("[PresetManager] Failed to parse preset file: " + file.getFullPathName()));
+    EXPECT_TRUE (Snapshot::of (p) == before);
 }
 
 // JUCE's readers recurse per level; a file nested this deep would overflow the stack.

@@ -116,10 +116,13 @@ TEST (PluginState, PresetNamesWithEscapedCharactersSurviveTheRoundTrip)
 TEST (PluginState, MalformedBlobsChangeNothing)
 {
     const auto valid = R"(<Parameters currentPreset="Taken" tooltipsEnabled="0"><PARAM id="mix" value="0.1"/></Parameters>)";
-    auto withMagic = [] (juce::MemoryBlock blob, juce::uint8 first) {
-        static_cast<juce::uint8*> (blob.getData())[0] = first;
+    auto withByte = [] (juce::MemoryBlock blob, int index, juce::uint8 byte) {
+        static_cast<juce::uint8*> (blob.getData())[index] = byte;
         return blob;
     };
+    // JUCE reads a stray UTF-8 continuation byte as no digit when it reads the value, but writes
+    // it back as the digit in its low bits: the state would not save as it was restored.
+    const auto mixDigit = 8 + juce::String (valid).indexOf ("\"0.1\"") + 3;
     auto truncated = [] (juce::MemoryBlock blob, size_t size) {
         blob.setSize (size);
         return blob;
@@ -133,7 +136,8 @@ TEST (PluginState, MalformedBlobsChangeNothing)
     const Case cases[] = {
         { "empty", {} },
         { "eight bytes", truncated (blobAround (valid), 8) },
-        { "another magic number", withMagic (blobAround (valid), 0x57) },
+        { "another magic number", withByte (blobAround (valid), 0, 0x57) },
+        { "a broken UTF-8 sequence", withByte (blobAround (valid), mixDigit, 0xb9) },
         { "length zero", blobAround (valid, 0) },
         { "negative length", blobAround (valid, (juce::int32) 0x80000010) },
         { "not XML", blobAround ("this is not xml at all") },
