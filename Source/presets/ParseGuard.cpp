@@ -1,11 +1,18 @@
 #include "ParseGuard.h"
 
+#include <utility>
+
 namespace quorvane::presets
 {
-bool jsonNestingWithin (const juce::String& text, int maxDepth)
+namespace
 {
-    int depth = 0;
-    juce::juce_wchar quote = 0;
+// Calls visit (c, previous) for each character of the JSON text outside strings, with the
+// character before it outside strings (0 at the start or right after a string); stops when
+// visit returns false, and returns what the last call returned.
+template <typename Visit>
+bool visitOutsideJsonStrings (const juce::String& text, Visit&& visit)
+{
+    juce::juce_wchar quote = 0, previous = 0;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
@@ -28,16 +35,99 @@ bool jsonNestingWithin (const juce::String& text, int maxDepth)
 
         // JUCE's reader accepts single-quoted strings too.
         if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '{' || c == '[')
         {
-            if (++depth > maxDepth)
-                return false;
+            quote = c;
+            previous = 0;
+            continue;
         }
-        else if ((c == '}' || c == ']') && depth > 0)
-            --depth;   // a closer the reader does not accept stops it before it nests any further
+
+        if (! visit (c, previous))
+            return false;
+        previous = c;
     }
 
+    return true;
+}
+
+bool isExponentMark (juce::juce_wchar c) { return c == 'e' || c == 'E'; }
+} // namespace
+
+bool jsonNestingWithin (const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+
+    return visitOutsideJsonStrings (text, [&] (juce::juce_wchar c, juce::juce_wchar)
+    {
+        if (c == '{' || c == '[')
+            return ++depth <= maxDepth;
+
+        if ((c == '}' || c == ']') && depth > 0)
+            --depth;   // a closer the reader does not accept stops it before it nests any further
+        return true;
+    });
+}
+
+bool jsonNumbersWithinReach (const juce::String& text)
+{
+    enum class Run { none, whole, fraction, exponent };
+    auto run = Run::none;
+    int digits = 0;
+    juce::juce_wchar beforePrevious = 0;
+
+    return visitOutsideJsonStrings (text, [&] (juce::juce_wchar c, juce::juce_wchar previous)
+    {
+        const auto before = std::exchange (beforePrevious, previous);
+
+        if (! juce::CharacterFunctions::isDigit (c))
+        {
+            run = Run::none;
+            return true;
+        }
+
+        if (run == Run::none)
+        {
+            digits = 0;
+            if (previous == '.')
+                run = Run::fraction;
+            else if (isExponentMark (previous) || ((previous == '+' || previous == '-') && isExponentMark (before)))
+                run = Run::exponent;
+            else
+                run = Run::whole;
+        }
+
+        ++digits;
+        return run == Run::fraction
+            || digits <= (run == Run::exponent ? maxExponentDigits : maxWholeNumberDigits);
+    });
+}
+
+bool jsonIsSafeToRead (const juce::String& text)
+{
+    return jsonNestingWithin (text) && jsonNumbersWithinReach (text);
+}
+
+bool numberTextWithinReach (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+    while (juce::CharacterFunctions::isDigit (*p) || *p == '.')
+        ++p;
+    if (! isExponentMark (*p))
+        return true;
+
+    ++p;
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    int digits = 0;
+    while (juce::CharacterFunctions::isDigit (*p))
+    {
+        ++p;
+        if (++digits > maxExponentDigits)
+            return false;
+    }
     return true;
 }
 

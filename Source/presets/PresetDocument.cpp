@@ -29,7 +29,7 @@ juce::String toPresetText (const juce::var& document)
 
 juce::var parsePresetText (const juce::String& text)
 {
-    if (! jsonNestingWithin (text))
+    if (! jsonIsSafeToRead (text))
         return {};
 
     return juce::JSON::parse (text);
@@ -42,6 +42,9 @@ juce::var readPresetFile (const juce::File& file)
 
 std::optional<float> toFiniteFloat (const juce::var& value)
 {
+    if (value.isString() && ! numberTextWithinReach (value.toString()))
+        return std::nullopt;
+
     const auto number = (double) value;
 
     if (! std::isfinite (number) || std::abs (number) > (double) std::numeric_limits<float>::max())

@@ -268,7 +268,7 @@ void VarnholtPresetManager::restoreStateFromXml (const juce::XmlElement* root)
 
         if (setCustomState)
             if (auto* custom = root->getChildByName (customStateTag))
-                if (const auto data = custom->getStringAttribute ("data"); jsonNestingWithin (data))
+                if (const auto data = custom->getStringAttribute ("data"); jsonIsSafeToRead (data))
                     setCustomState (juce::JSON::parse (data));
     }
 

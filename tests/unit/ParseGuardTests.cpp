@@ -3,6 +3,8 @@
 #include "presets/ParseGuard.h"
 
 using quorvane::presets::jsonNestingWithin;
+using quorvane::presets::jsonNumbersWithinReach;
+using quorvane::presets::numberTextWithinReach;
 using quorvane::presets::xmlIsPlainAndShallow;
 
 namespace
@@ -35,6 +37,57 @@ TEST (ParseGuard, JsonNesting)
 
     for (const auto& c : cases)
         EXPECT_EQ (jsonNestingWithin (c.text), c.accepted) << c.description;
+}
+
+// JUCE's reader overflows a whole part of 19 digits or more and an exponent of 10 digits or more.
+TEST (ParseGuard, JsonNumbers)
+{
+    struct Case
+    {
+        const char* description;
+        juce::String text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "a preset document", R"({"parameters": {"mix": 0.123456789012345, "steps": 1e-05, "a": -1.5E+300}})", true },
+        { "18-digit whole part", "[123456789012345678]", true },
+        { "19-digit whole part", "[1234567890123456789]", false },
+        { "19-digit negative whole part", "[-1234567890123456789.5]", false },
+        { "2^64, read as 0", R"({"mix": 18446744073709551616})", false },
+        { "long fraction", "[0." + times ("7", 5000) + "]", true },
+        { "9-digit exponent", "[1e123456789, 1E-123456789, 1e+000000001]", true },
+        { "10-digit exponent", "[0.5e4294967296]", false },
+        { "10-digit exponent after a sign", "[0.5e-4294967296]", false },
+        { "10-digit exponent after a capital E and a plus", "[5E+1234567890]", false },
+        { "digits inside strings", R"({"12345678901234567890": "1e12345678901234567890"})", true },
+        { "digits inside single-quoted strings", "['1e12345678901234567890']", true },
+        { "digits right after a string", R"(["a"12345678901234567890])", false },
+        { "siblings do not add up", "[" + times ("123456789, ", 100) + "1]", true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (jsonNumbersWithinReach (c.text), c.accepted) << c.description;
+}
+
+TEST (ParseGuard, NumberText)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "0.5", true },
+        { "  -1.25e-123456789", true },
+        { "0.5e4294967296", false },
+        { "+.5E-0000000001", false },
+        { "1e", true },
+        { "name 1e12345678901", true },   // not read as a number with that exponent at all
+        { "", true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (numberTextWithinReach (c.text), c.accepted) << c.text;
 }
 
 TEST (ParseGuard, XmlNestingAndForm)
