@@ -18,7 +18,11 @@ args=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DJUCE_DIR="$juce")
 case "$variant" in
     release) build="$base" ;;
     asan)    build="$base-asan"
-             args+=(-DQUORVANE_SANITIZE=address,undefined -DQUORVANE_BUILD_BENCHMARKS=OFF) ;;
+             args+=(-DQUORVANE_SANITIZE=address,undefined -DQUORVANE_BUILD_BENCHMARKS=OFF)
+             # JUCE's juce_vst3_helper loads the instrumented module during the build to write
+             # moduleinfo.json. Memory the system libraries keep must not fail that step; a leak
+             # or memory error of the plug-in's own still does.
+             export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp" ;;
     tsan)    build="$base-tsan"
              args+=(-DQUORVANE_SANITIZE=thread -DQUORVANE_BUILD_BENCHMARKS=OFF) ;;
     fuzz)    build="$base-fuzz"
