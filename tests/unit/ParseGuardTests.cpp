@@ -10,17 +10,18 @@ using quorvane::presets::xmlIsPlainAndShallow;
 namespace
 {
 juce::String times (const juce::String& piece, int n) { return juce::String::repeatedString (piece, n); }
+
+struct GuardCase
+{
+    const char* description;
+    juce::String text;
+    bool accepted;
+};
 } // namespace
 
 TEST (ParseGuard, JsonNesting)
 {
-    struct Case
-    {
-        const char* description;
-        juce::String text;
-        bool accepted;
-    };
-    const Case cases[] = {
+    const GuardCase cases[] = {
         { "a preset document", R"({"parameters": {"mix": 1.0, "steps": 0.5}, "version": "1.0.0", "plugin": "Quorvane"})", true },
         { "empty text", "", true },
         { "64 levels", times ("[", 64) + times ("]", 64), true },
@@ -42,13 +43,7 @@ TEST (ParseGuard, JsonNesting)
 // JUCE's reader overflows a whole part of 19 digits or more and an exponent of 10 digits or more.
 TEST (ParseGuard, JsonNumbers)
 {
-    struct Case
-    {
-        const char* description;
-        juce::String text;
-        bool accepted;
-    };
-    const Case cases[] = {
+    const GuardCase cases[] = {
         { "a preset document", R"({"parameters": {"mix": 0.123456789012345, "steps": 1e-05, "a": -1.5E+300}})", true },
         { "18-digit whole part", "[123456789012345678]", true },
         { "19-digit whole part", "[1234567890123456789]", false },
@@ -96,13 +91,7 @@ TEST (ParseGuard, XmlNestingAndForm)
     juce::MemoryBlock state;
     p.getStateInformation (state);
 
-    struct Case
-    {
-        const char* description;
-        juce::String text;
-        bool accepted;
-    };
-    const Case cases[] = {
+    const GuardCase cases[] = {
         { "a state document", presettest::xmlOf (state), true },
         { "declaration, comment and entities", R"(<?xml version="1.0"?><!-- <a><a> --><r a="&amp;&lt;&gt;&quot;&apos;&#10;&#x1F;">x &amp; y<![CDATA[<a><a>]]></r>)", true },
         { "64 levels", times ("<a>", 64) + times ("</a>", 64), true },
