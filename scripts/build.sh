@@ -18,7 +18,11 @@ args=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DJUCE_DIR="$juce")
 case "$variant" in
     release) build="$base" ;;
     asan)    build="$base-asan"
-             args+=(-DQUORVANE_SANITIZE=address,undefined -DQUORVANE_BUILD_BENCHMARKS=OFF) ;;
+             args+=(-DQUORVANE_SANITIZE=address,undefined -DQUORVANE_BUILD_BENCHMARKS=OFF)
+             # JUCE's juce_vst3_helper loads the instrumented module during the build to write
+             # moduleinfo.json. Memory the system libraries keep must not fail that step; a leak
+             # or memory error of the plug-in's own still does.
+             export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp" ;;
     tsan)    build="$base-tsan"
              args+=(-DQUORVANE_SANITIZE=thread -DQUORVANE_BUILD_BENCHMARKS=OFF) ;;
     fuzz)    build="$base-fuzz"
@@ -35,8 +39,17 @@ if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 fi
 
+# An instrumented JUCE module takes up to about 2 GB to compile; more jobs than memory allows
+# would end in the kernel's out-of-memory killer rather than a faster build.
+jobs=$(nproc)
+if [ "$variant" != release ]; then
+    mem_gb=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
+    fit=$(( mem_gb / 2 > 0 ? mem_gb / 2 : 1 ))
+    [ "$jobs" -gt "$fit" ] && jobs=$fit
+fi
+
 cmake -S "$root" -B "$build" "${args[@]}" >&2
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
-cmake --build "$build" --parallel "$(nproc)" "${targets[@]}" >&2
+cmake --build "$build" --parallel "$jobs" "${targets[@]}" >&2
 echo "$build"

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace host
 {
@@ -55,14 +60,50 @@ public:
     }
 };
 
+// Not juce::ChildProcess: it builds the argument list after fork(), and in a process with other
+// threads the child can then wait forever on an allocator lock held at the moment of the fork
+// (the sanitizers' allocator has no fork handler). posix_spawn allocates nothing in the child.
 juce::String runAndRead (const juce::StringArray& command)
 {
-    juce::ChildProcess process;
-    if (! process.start (command))
+    std::vector<std::string> args;
+    for (const auto& arg : command)
+        args.push_back (arg.toStdString());
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back (arg.data());
+    argv.push_back (nullptr);
+
+    int fds[2];
+    if (argv.size() < 2 || ::pipe2 (fds, O_CLOEXEC) != 0)
         return {};
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    return output;
+
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init (&actions);
+    ::posix_spawn_file_actions_adddup2 (&actions, fds[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    const bool started = ::posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    ::posix_spawn_file_actions_destroy (&actions);
+    ::close (fds[1]);
+
+    juce::MemoryOutputStream output;
+    if (started)
+    {
+        char buffer[4096];
+        for (;;)
+        {
+            const auto n = ::read (fds[0], buffer, sizeof (buffer));
+            if (n > 0)
+                output.write (buffer, (size_t) n);
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break;
+        }
+        int status = 0;
+        while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+    }
+    ::close (fds[0]);
+    return output.toUTF8();
 }
 } // namespace
 

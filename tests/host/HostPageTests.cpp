@@ -38,6 +38,17 @@ bool waitForGrid (host::EditorSession& editor)
     return r.ok && static_cast<int> (r.value) == 128;
 }
 
+// Waits until the plug-in's initial values have reached the page's relays (they answer
+// asynchronously, later in slower builds); until then a toggle reads false and a click on it
+// would toggle from the wrong value. A fresh instance has every band enabled.
+bool waitForInitialValues (host::EditorSession& editor)
+{
+    const auto r = editor.evaluateUntil (host::withJuce ("return [0, 1, 2, 3].every(b => Juce.getToggleState(`band${b}_enable`).getValue());"),
+                                         [] (const juce::var& v) { return v.isBool() && static_cast<bool> (v); },
+                                         15000);
+    return r.ok && static_cast<bool> (r.value);
+}
+
 juce::String json (const juce::var& v) { return juce::JSON::toString (v, true); }
 
 // An instance with its editor open and the page's grid built.
@@ -51,6 +62,7 @@ protected:
             return;
         ASSERT_TRUE (openEditor());
         ASSERT_TRUE (waitForGrid (*session));
+        ASSERT_TRUE (waitForInitialValues (*session));
     }
 };
 } // namespace

@@ -119,8 +119,9 @@ TEST (PresetFaults, FailedSaveKeepsTheOldFile)
 // So does a string whose exponent JUCE's reader would overflow (this one wraps to 5).
 TEST (PresetFaults, NonFiniteValuesAreSkipped)
 {
+    // "0.5e4294967296" is infinite, but its exponent wraps to 0 in JUCE's number reader.
     const char* values[] = { R"("nan")", R"("NaN")", R"("inf")", R"("-inf")", R"("Infinity")", "1e999", "-1e999", "1e39", R"("3.5e38000")",
-                             R"("0.5e4294967297")" };
+                             R"("0.5e4294967297")", R"("0.5e4294967296")", R"("-0.5E+00000000004294967296")" };
 
     QuorvaneAudioProcessor p;
     for (auto* value : values)
@@ -252,6 +253,29 @@ TEST (PresetFaults, DeeplyNestedInputIsRefusedBeforeParsing)
                          + "</Parameters>";
     restore (p, blobAround (deepXml));
     EXPECT_TRUE (Snapshot::of (p) == before);
+}
+
+// JUCE's number reader wraps a long whole part or exponent around (signed overflow): such a
+// file would load as values nobody wrote, so it is refused whole.
+TEST (PresetFaults, NumbersPastTheReadersReachAreRefused)
+{
+    const char* numbers[] = { "0.5e4294967296", "0.5e-4294967296", "18446744073709551616", "-18446744073709551616.5" };
+
+    ScopedHome home;
+    QuorvaneAudioProcessor p;
+    parameter (p, "mix").setValueNotifyingHost (0.3f);
+    const auto before = Snapshot::of (p);
+    const auto file = home.home().getChildFile ("numbers.json");
+
+    for (auto* number : numbers)
+    {
+        SCOPED_TRACE (number);
+        file.replaceWithText (juce::String (R"({"parameters": {"mix": )") + number + R"(, "swing": 0.5}})");
+        LogCapture log;
+        EXPECT_FALSE (p.presetManager.loadPresetFromFile (file));
+        EXPECT_EQ (log.lines(), juce::StringArray ("[PresetManager] Failed to parse preset file: " + file.getFullPathName()));
+        EXPECT_TRUE (Snapshot::of (p) == before);
+    }
 }
 
 // The host may save and restore the state on its own thread while the page changes the preset

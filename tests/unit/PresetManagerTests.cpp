@@ -326,4 +326,11 @@ TEST (PresetManager, CustomStateHooksTravelInPresetsAndState)
     // Saved twice, the state still holds one custom-state element.
     p.getStateInformation (state);
     EXPECT_EQ (juce::parseXML (xmlOf (state))->getChildByName ("CustomState")->getNextElementWithTagName ("CustomState"), nullptr);
+
+    // Data holding a number JUCE's reader would wrap around (to 0.5 here) never reaches the hook.
+    auto xml = juce::parseXML (xmlOf (state));
+    xml->getChildByName ("CustomState")->setAttribute ("data", R"({"colour": 0.5e4294967296})");
+    received = juce::var ("untouched");
+    restore (p, blobAround (xml->toString()));
+    EXPECT_EQ (received.toString(), juce::String ("untouched"));
 }
