@@ -177,6 +177,10 @@ TEST (PresetFaults, NumbersTheJsonReaderMisreadsRefuseTheFile)
     const char* texts[] = {
         R"({"parameters": {"mix": 9223372036854775808, "swing": 0.5}})",   // wraps to the most negative int64
         R"({"parameters": {"mix": 0.5e4294967297, "swing": 0.5}})",       // the exponent wraps to 1
+        R"({"parameters": {"mix": 0.5e4294967296, "swing": 0.5}})",       // the exponent wraps to 0
+        R"({"parameters": {"mix": 0.5e-4294967296, "swing": 0.5}})",
+        R"({"parameters": {"mix": 18446744073709551616, "swing": 0.5}})",   // wraps to 0
+        R"({"parameters": {"mix": -18446744073709551616.5, "swing": 0.5}})",
         R"({"parameters": {"swing": 0.5, "mix": -)",
         R"({"parameters": {"swing": 0.5, "mix": - )",
     };
@@ -253,29 +257,6 @@ TEST (PresetFaults, DeeplyNestedInputIsRefusedBeforeParsing)
                          + "</Parameters>";
     restore (p, blobAround (deepXml));
     EXPECT_TRUE (Snapshot::of (p) == before);
-}
-
-// JUCE's number reader wraps a long whole part or exponent around (signed overflow): such a
-// file would load as values nobody wrote, so it is refused whole.
-TEST (PresetFaults, NumbersPastTheReadersReachAreRefused)
-{
-    const char* numbers[] = { "0.5e4294967296", "0.5e-4294967296", "18446744073709551616", "-18446744073709551616.5" };
-
-    ScopedHome home;
-    QuorvaneAudioProcessor p;
-    parameter (p, "mix").setValueNotifyingHost (0.3f);
-    const auto before = Snapshot::of (p);
-    const auto file = home.home().getChildFile ("numbers.json");
-
-    for (auto* number : numbers)
-    {
-        SCOPED_TRACE (number);
-        file.replaceWithText (juce::String (R"({"parameters": {"mix": )") + number + R"(, "swing": 0.5}})");
-        LogCapture log;
-        EXPECT_FALSE (p.presetManager.loadPresetFromFile (file));
-        EXPECT_EQ (log.lines(), juce::StringArray ("[PresetManager] Failed to parse preset file: " + file.getFullPathName()));
-        EXPECT_TRUE (Snapshot::of (p) == before);
-    }
 }
 
 // The host may save and restore the state on its own thread while the page changes the preset
