@@ -35,7 +35,7 @@ esac
 if command -v ccache >/dev/null; then
     args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     # Paths relative to the checkout and no working folder in the hash, so a fresh clone elsewhere
-    # (CI) reuses what an earlier build compiled, the -g sanitizer variants included.
+    # (CI) reuses what an earlier build compiled, the sanitizer variants with their debug info included.
     export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 fi
 

@@ -1,5 +1,6 @@
 #include "FuzzHarness.h"
 #include "SeedStates.h"
+#include "../common/FreshHome.h"
 
 #include <cmath>
 #include <cstdio>
@@ -26,19 +27,17 @@ void removeHome()
 
 juce::File initialiseOnce()
 {
-    // mkdtemp: ctest runs the targets side by side, each needs a folder of its own.
-    auto pattern = std::filesystem::temp_directory_path().append ("quorvane-fuzz-home-XXXXXX").string();
-    if (::mkdtemp (pattern.data()) == nullptr)
+    const auto home = testmain::useFreshHome ("quorvane-fuzz-home");
+    if (home.getFullPathName().isEmpty())
     {
         std::perror ("mkdtemp");
         std::exit (1);
     }
-    ::setenv ("HOME", pattern.c_str(), 1);
-    homeToRemove = pattern;
+    homeToRemove = home.getFullPathName().toStdString();
     std::atexit (removeHome);
 
     juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
-    return juce::File (pattern);
+    return home;
 }
 
 void require (bool condition, const char* what)
