@@ -18,9 +18,10 @@ juce::MemoryBlock encode (const juce::String& text)
 struct TemporaryBeside
 {
     explicit TemporaryBeside (const juce::File& target)
+        // A short name of its own: one built from the target's name would pass the file
+        // system's name length limit before the target's does.
         : file (target.getParentDirectory().getNonexistentChildFile (
-              "." + target.getFileName() + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()),
-              ".tmp", false))
+              ".save-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()), ".tmp", false))
     {
     }
 

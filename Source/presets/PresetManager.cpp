@@ -188,13 +188,17 @@ juce::StringArray VarnholtPresetManager::getPresetList() const
 {
     juce::StringArray names;
 
+    // A file whose name would not lead back to it (".json", "~x.json") is left out: offered to
+    // the page, it could never load, and stepping through the list would stop at it.
     if (const auto factory = factoryFolder(); factory.isDirectory())
         for (const auto& file : factory.findChildFiles (juce::File::findFiles, false, "*.json"))
-            names.add (file.getFileNameWithoutExtension());
+            if (const auto name = presetNameOf (file); name.isNotEmpty())
+                names.add (name);
 
     if (const auto user = userFolder(); user.isDirectory())
         for (const auto& file : user.findChildFiles (juce::File::findFiles, false, "*.json"))
-            names.addIfNotAlreadyThere (file.getFileNameWithoutExtension());
+            if (const auto name = presetNameOf (file); name.isNotEmpty())
+                names.addIfNotAlreadyThere (name);
 
     names.sort (true);
     return names;

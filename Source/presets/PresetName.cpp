@@ -4,24 +4,27 @@ namespace quorvane::presets
 {
 namespace
 {
-bool isPlainName (const juce::String& name)
+bool staysInFolder (const juce::String& name)
 {
     if (name.isEmpty() || name == "." || name == "..")
         return false;
 
-    for (auto p = name.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (c == '/' || c == '\\' || c == ':' || c < 0x20 || (c >= 0x7f && c < 0xa0))
-            return false;
-    }
-    return true;
+   #if JUCE_WINDOWS
+    if (name.containsAnyOf ("/\\:"))
+        return false;
+   #else
+    if (name.containsChar ('/'))
+        return false;
+   #endif
+
+    // getChildFile would take such a name as a path of its own, not as a child.
+    return ! juce::File::isAbsolutePath (name);
 }
 } // namespace
 
 juce::File presetFileIn (const juce::File& folder, const juce::String& name)
 {
-    if (! isPlainName (name))
+    if (! staysInFolder (name))
         return {};
 
     const auto fileName = name + ".json";
@@ -32,5 +35,11 @@ juce::File presetFileIn (const juce::File& folder, const juce::String& name)
         return {};
 
     return file;
+}
+
+juce::String presetNameOf (const juce::File& file)
+{
+    const auto name = file.getFileNameWithoutExtension();
+    return presetFileIn (file.getParentDirectory(), name) == file ? name : juce::String();
 }
 } // namespace quorvane::presets

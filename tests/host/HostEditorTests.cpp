@@ -546,8 +546,8 @@ TEST_F (HostEditorPresets, HostileNamesAreRefusedAndTouchNoFile)
 
     const auto before = snapshot (home);
     const auto absolute = home.getChildFile ("absolute-bait").getFullPathName();
-    const juce::String names[] = { "../bait", "../../bait", "../../../../bait", "..", ".", "User/../Keep", "sub/Keep", "..\\bait",
-                                   absolute, "/", "Keep/", "\\\\server\\share" };
+    const juce::String names[] = { "../bait", "../../bait", "../../../../bait", "..", ".", "User/../Keep", "sub/Keep",
+                                   absolute, "/", "Keep/", "~", "~/bait" };
 
     for (const auto& name : names)
     {

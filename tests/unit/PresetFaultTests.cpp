@@ -43,8 +43,8 @@ TEST (PresetFaults, NamesThatWouldLeaveThePresetFoldersTouchNothing)
     outside.getSiblingFile ("outside.json").replaceWithText (R"({"parameters": {"mix": 0.5}})");
 
     const juce::String names[] = {
-        "../x", "../Factory/Init", "../../Presets/x", "a/b", "a\\b", "C:x", "..", ".",
-        outside.getFullPathName(), "~/outside", "line\nbreak", juce::String::charToString (7) + "bell",
+        "../x", "../Factory/Init", "../../Presets/x", "a/b", "..", ".", "/", "x/",
+        outside.getFullPathName(), "~/outside", "~x", "~",
     };
 
     parameter (p, "mix").setValueNotifyingHost (0.3f);

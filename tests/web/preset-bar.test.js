@@ -209,17 +209,32 @@ test("deleting a user preset refreshes; a factory preset is not deleted", async 
     assert.deepEqual((await presetCalls(backend, mark)).slice(2), [["isFactoryPreset", "Init"]]);
 });
 
-test("preset names that look like HTML are shown as text", async () => {
-    const hostile = `<img src="x" onerror="window.__injected = true">`;
-    const { page } = await rig.open({ presets: { list: [hostile, "<b>Bold</b>"], current: hostile } });
+// Names as the file system takes them, each shown and passed back exactly as it is.
+const ODD_NAMES = [
+    `<img src="x" onerror="window.__injected = true">`, "<b>Bold</b>", "Verse: Soft", "A\\B", "  Leading blanks",
+    "Trailing blank ", "tab\there", "Grüße Bass", "🎛 Pump", "&amp; entity",
+];
+
+test("odd preset names, HTML-looking ones included, are shown as text and loaded as they are", async () => {
+    const [hostile] = ODD_NAMES;
+    const { page, backend } = await rig.open({ presets: { list: ODD_NAMES, current: hostile } });
 
     assert.equal(await shownName(page), hostile);
     assert.equal(await page.locator("#presetName *").count(), 0);
 
     await page.click("#presetName");
-    assert.deepEqual(await dropdownItems(page), [{ text: hostile, active: true }, { text: "<b>Bold</b>", active: false }]);
+    assert.deepEqual(await dropdownItems(page), ODD_NAMES.map((text) => ({ text, active: text === hostile })));
     assert.equal(await page.locator("#presetDropdown img, #presetDropdown b").count(), 0);
     assert.equal(await page.evaluate(() => window.__injected), undefined);
+
+    for (const [index, name] of ODD_NAMES.entries()) {
+        if (!await dropdownShown(page)) await page.click("#presetName");
+        const mark = await backend.mark();
+        await page.locator("#presetDropdown .preset-dropdown-item").nth(index).click();
+        await backend.settle();
+        assert.deepEqual(await presetCalls(backend, mark), [["loadPreset", name]]);
+        assert.equal(await shownName(page), name);
+    }
 });
 
 test("createPresetBar builds a working bar, or reports a missing container", async () => {
