@@ -230,8 +230,10 @@ void QuorvaneAudioProcessor::processPart (juce::AudioBuffer<float>& buffer, int 
             const auto ppq = position->getPpqPosition();
             if (position->getIsPlaying() && ppq.hasValue() && std::isfinite (*ppq))
             {
+                // A tempo of 0 holds the song position still; a negative or non-finite one is
+                // no tempo at all.
                 const auto bpm = position->getBpm();
-                const double tempo = (bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0) ? *bpm : 120.0;
+                const double tempo = (bpm.hasValue() && std::isfinite (*bpm) && *bpm >= 0.0) ? *bpm : 120.0;
                 beatsPerSample = tempo / (sampleRate * 60.0);
                 blockPosition = *ppq + (double) offsetInBlock * beatsPerSample;
                 clockRuns = true;

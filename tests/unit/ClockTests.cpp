@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using Access = QuorvaneProcessorTestAccess;
 
 namespace
@@ -138,4 +141,42 @@ TEST (Clock, ReleaseAndPrepareRestartTheInternalClockAtZero)
 
     p.prepareToPlay (rate, 512);
     EXPECT_EQ (Access::lastPpqPosition (p), -1.0);
+}
+
+TEST (Clock, HostTempoFromZeroUpIsTakenAnyOtherCountsAsNone)
+{
+    // The host plays from 4.49, just before the 1/16 step at 4.5 (step 2 of 16): one block of 480
+    // samples crosses it at 90 or 120 BPM, while a tempo of 0 holds the song position still.
+    struct Case
+    {
+        const char* what;
+        double bpm, expectedTempo;
+        int expectedStep;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        { "0 holds the steps still", 0.0, 0.0, 1 },
+        { "90", 90.0, 90.0, 2 },
+        { "NaN counts as no tempo", nan, 120.0, 2 },
+        { "-60 counts as no tempo", -60.0, 120.0, 2 },
+        { "infinity counts as no tempo", infinity, 120.0, 2 },
+    };
+    const int n = 480;
+
+    for (const auto& c : cases)
+    {
+        QuorvaneAudioProcessor p;
+        ScriptedPlayHead transport;
+        transport.ppq = 4.49;
+        transport.bpm = c.bpm;
+        p.setPlayHead (&transport);
+        p.prepareToPlay (rate, 512);
+
+        runBlock (p, n, 0.3f);
+
+        EXPECT_DOUBLE_EQ (Access::lastPpqPosition (p), 4.49 + n * c.expectedTempo / (rate * 60.0)) << c.what;
+        EXPECT_EQ (p.currentStep[0].load(), c.expectedStep) << c.what;
+        p.setPlayHead (nullptr);
+    }
 }

@@ -171,7 +171,7 @@ public:
                 {
                     position = *info->getPpqPosition();
                     const auto bpm = info->getBpm();
-                    const double tempo = bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0 ? *bpm : 120.0;
+                    const double tempo = bpm.hasValue() && std::isfinite (*bpm) && *bpm >= 0.0 ? *bpm : 120.0;
                     beatsPerSample = tempo / (sampleRate * 60.0);
                     running = true;
                 }

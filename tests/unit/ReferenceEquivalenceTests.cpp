@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using quorvane::ids::BandSetting;
 
 namespace
@@ -50,7 +52,8 @@ void changeSomething (QuorvaneAudioProcessor& p, juce::Random& random)
 }
 
 // The host's transport between blocks: mostly playing on, sometimes stopped, jumping, looping
-// back, pre-rolling, changing tempo, or giving no position or tempo at all.
+// back, pre-rolling, changing tempo (to 0 or to one that is no tempo, too), or giving no position
+// or tempo at all.
 void moveTransport (ScriptedPlayHead& transport, juce::Random& random)
 {
     switch (random.nextInt (40))
@@ -63,6 +66,8 @@ void moveTransport (ScriptedPlayHead& transport, juce::Random& random)
         case 5: transport.ppq = random.nextBool() ? juce::Optional<double>() : juce::Optional<double> (3.0); break;
         case 6: transport.givesPosition = ! transport.givesPosition; break;
         case 7: transport.ppq = 4.0e9; break;   // far beyond the searchable range
+        case 8: transport.bpm = 0.0; break;      // the song position stands still
+        case 9: transport.bpm = random.nextBool() ? -60.0 : std::numeric_limits<double>::quiet_NaN(); break;
         default: break;
     }
 }
