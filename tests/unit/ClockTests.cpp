@@ -25,7 +25,7 @@ void runBlock (QuorvaneAudioProcessor& p, int samples, float amplitude, int seed
 }
 } // namespace
 
-TEST (Clock, HostTransportOrInternalClockByTransportState)
+TEST (Clock, HostTransportOrInternalClockByTransportStateAndTempo)
 {
     struct Case
     {
@@ -37,6 +37,8 @@ TEST (Clock, HostTransportOrInternalClockByTransportState)
         int expectedStep;   // band 0 at 1/16 with 16 steps, -1: none published (stays 0)
     };
     const int n = 480;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
     const Case cases[] = {
         { "host playing at 60 BPM", true, true, true, 4.3, 60.0, 0.5f, 4.3 + n * 60.0 / (rate * 60.0), 1 },
         { "host playing without tempo runs at 120", true, true, true, 4.3, {}, 0.5f, 4.3 + n * internalBeatsPerSample, 1 },
@@ -48,6 +50,13 @@ TEST (Clock, HostTransportOrInternalClockByTransportState)
         { "playing and silent: follows the host, publishes nothing", true, true, true, 4.3, 60.0, 0.0f,
           4.3 + n * 60.0 / (rate * 60.0), -1 },
         { "just below the signal threshold counts as silent", true, true, false, 4.3, 90.0, 0.0015f, -1.0, -1 },
+        // From 4.49, just before the 1/16 step at 4.5 (step 2): one block crosses it at 90 or 120
+        // BPM, while a tempo of 0 holds the song position still.
+        { "host tempo 0 holds the steps still", true, true, true, 4.49, 0.0, 0.5f, 4.49, 1 },
+        { "host tempo 90", true, true, true, 4.49, 90.0, 0.5f, 4.49 + n * 90.0 / (rate * 60.0), 2 },
+        { "host tempo NaN counts as none", true, true, true, 4.49, nan, 0.5f, 4.49 + n * internalBeatsPerSample, 2 },
+        { "host tempo -60 counts as none", true, true, true, 4.49, -60.0, 0.5f, 4.49 + n * internalBeatsPerSample, 2 },
+        { "host tempo infinity counts as none", true, true, true, 4.49, infinity, 0.5f, 4.49 + n * internalBeatsPerSample, 2 },
     };
 
     for (const auto& c : cases)
@@ -141,42 +150,4 @@ TEST (Clock, ReleaseAndPrepareRestartTheInternalClockAtZero)
 
     p.prepareToPlay (rate, 512);
     EXPECT_EQ (Access::lastPpqPosition (p), -1.0);
-}
-
-TEST (Clock, HostTempoFromZeroUpIsTakenAnyOtherCountsAsNone)
-{
-    // The host plays from 4.49, just before the 1/16 step at 4.5 (step 2 of 16): one block of 480
-    // samples crosses it at 90 or 120 BPM, while a tempo of 0 holds the song position still.
-    struct Case
-    {
-        const char* what;
-        double bpm, expectedTempo;
-        int expectedStep;
-    };
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double infinity = std::numeric_limits<double>::infinity();
-    const Case cases[] = {
-        { "0 holds the steps still", 0.0, 0.0, 1 },
-        { "90", 90.0, 90.0, 2 },
-        { "NaN counts as no tempo", nan, 120.0, 2 },
-        { "-60 counts as no tempo", -60.0, 120.0, 2 },
-        { "infinity counts as no tempo", infinity, 120.0, 2 },
-    };
-    const int n = 480;
-
-    for (const auto& c : cases)
-    {
-        QuorvaneAudioProcessor p;
-        ScriptedPlayHead transport;
-        transport.ppq = 4.49;
-        transport.bpm = c.bpm;
-        p.setPlayHead (&transport);
-        p.prepareToPlay (rate, 512);
-
-        runBlock (p, n, 0.3f);
-
-        EXPECT_DOUBLE_EQ (Access::lastPpqPosition (p), 4.49 + n * c.expectedTempo / (rate * 60.0)) << c.what;
-        EXPECT_EQ (p.currentStep[0].load(), c.expectedStep) << c.what;
-        p.setPlayHead (nullptr);
-    }
 }
