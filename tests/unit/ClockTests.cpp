@@ -1,6 +1,7 @@
 // Which clock drives the steps: the host's transport while it plays with a song position, else
 // the internal 120 BPM clock, which runs only while the input carries signal and carries on from
-// wherever time last stood.
+// wherever time last stood. Signal and clock are decided once for each block the host hands over,
+// whatever size it announced.
 #include "ProcessorTestAccess.h"
 #include "AudioTestHelpers.h"
 #include "../host/ScriptedPlayHead.h"
@@ -150,4 +151,57 @@ TEST (Clock, ReleaseAndPrepareRestartTheInternalClockAtZero)
 
     p.prepareToPlay (rate, 512);
     EXPECT_EQ (Access::lastPpqPosition (p), -1.0);
+}
+
+TEST (Clock, ABlockLongerThanAnnouncedDecidesOnSignalAsAWhole)
+{
+    // 5200 samples of signal leave the internal clock 800 samples before the 1/16 step at 6000.
+    // Then the host hands over 1024 samples after announcing 512, the first half silent: the
+    // block as a whole carries signal, so the clock runs through all of it and reaches the step.
+    QuorvaneAudioProcessor p;
+    p.prepareToPlay (rate, 512);
+    for (int i = 0; i < 13; ++i)
+        runBlock (p, 400, 0.3f, i);
+    const double before = Access::lastPpqPosition (p);
+    ASSERT_NEAR (before, 5200 * internalBeatsPerSample, 1.0e-12);
+    ASSERT_EQ (p.currentStep[0].load(), 0);
+
+    auto block = audiotest::noise (2, 1024, 0.3f, 77);
+    for (int c = 0; c < 2; ++c)
+        block.clear (c, 0, 512);
+    juce::MidiBuffer midi;
+    p.processBlock (block, midi);
+
+    EXPECT_DOUBLE_EQ (Access::lastPpqPosition (p), before + 1024 * internalBeatsPerSample);
+    EXPECT_EQ (p.currentStep[0].load(), 1);
+    EXPECT_TRUE (p.hasSignal.load());
+}
+
+TEST (Clock, SingleSampleAnnouncementStillDecidesOnSignalPerBlock)
+{
+    // A 1 kHz sine at 0.002 has a block RMS of 0.0014, yet a third of its samples lie below the
+    // 0.001 threshold: judged sample by sample the clock would stop and start within each block.
+    for (const int announced : { 1, 0 })
+    {
+        QuorvaneAudioProcessor p;
+        p.prepareToPlay (rate, announced);
+        juce::AudioBuffer<float> block (2, 480);
+        juce::MidiBuffer midi;
+
+        for (int k = 0; k < 10; ++k)
+        {
+            for (int i = 0; i < 480; ++i)
+            {
+                const double t = (double) (k * 480 + i) / rate;
+                const auto x = (float) (0.002 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * t));
+                block.setSample (0, i, x);
+                block.setSample (1, i, x);
+            }
+            p.processBlock (block, midi);
+
+            EXPECT_NEAR (Access::lastPpqPosition (p), (k + 1) * 480 * internalBeatsPerSample, 1.0e-12)
+                << "announced " << announced << ", block " << k;
+            EXPECT_TRUE (p.hasSignal.load()) << "announced " << announced << ", block " << k;
+        }
+    }
 }

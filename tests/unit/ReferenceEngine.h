@@ -56,6 +56,7 @@ public:
     std::array<Envelope, 4> envelopes;
     std::array<float, 4> smoothedGain { 1, 1, 1, 1 };
 
+    // blockSize: the longest block it will be handed; every block is processed whole.
     void prepare (double rateHz, int blockSize)
     {
         sampleRate = rateHz;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 using quorvane::ids::BandSetting;
@@ -84,8 +85,11 @@ juce::AudioBuffer<float> randomInput (juce::Random& random, int samples)
     return audiotest::noise (2, samples, amplitude, random.nextInt(), true);
 }
 
-void runScenario (double sampleRate, int maxBlock, int blocks, int seed)
+// Blocks of 1 to longestBlock samples (by default the announced maxBlock; a host may hand over
+// more, which the processor takes in parts).
+void runScenario (double sampleRate, int maxBlock, int blocks, int seed, int longestBlock = 0)
 {
+    longestBlock = std::max (longestBlock, maxBlock);
     SCOPED_TRACE ("seed " + std::to_string (seed) + " at " + std::to_string ((int) sampleRate) + " Hz");
     juce::Random random (seed);
 
@@ -103,7 +107,7 @@ void runScenario (double sampleRate, int maxBlock, int blocks, int seed)
     audiotest::setPlain (processor, quorvane::ids::swing, 0.4f);
 
     processor.prepareToPlay (sampleRate, maxBlock);
-    reference.prepare (sampleRate, maxBlock);
+    reference.prepare (sampleRate, longestBlock);
 
     juce::MidiBuffer midi;
     for (int block = 0; block < blocks; ++block)
@@ -118,7 +122,7 @@ void runScenario (double sampleRate, int maxBlock, int blocks, int seed)
             reference.releaseResources();
         }
 
-        const int samples = random.nextInt (20) == 0 ? 0 : 1 + random.nextInt (maxBlock);
+        const int samples = random.nextInt (20) == 0 ? 0 : 1 + random.nextInt (longestBlock);
         auto ours = randomInput (random, samples);
         auto theirs = ours;
 
@@ -155,6 +159,15 @@ TEST (ReferenceEquivalence, RandomSessionsGiveIdenticalSamples)
     runScenario (44100.0, 64, 3000, 2);
     runScenario (8000.0, 333, 1000, 3);
     runScenario (96000.0, 1024, 600, 4);
+}
+
+TEST (ReferenceEquivalence, BlocksLongerThanAnnouncedAreOneBlockAsAWhole)
+{
+    // Taken in parts of the announced size (down to single samples), a block still decides signal
+    // and clock once, and its steps change at step boundaries only.
+    runScenario (48000.0, 1, 500, 5, 700);
+    runScenario (44100.0, 100, 800, 6, 1000);
+    runScenario (96000.0, 512, 300, 7, 4096);
 }
 
 TEST (ReferenceEquivalence, FastTempoChangesStepsEverySample)
