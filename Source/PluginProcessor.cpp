@@ -125,36 +125,44 @@ void QuorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (numSamples <= 0 || preparedBlockSize <= 0)
         return;
 
+    // Signal, clock and parameters are decided for the host's block as a whole, however it is
+    // cut up below: a quiet block must not stop and start the clock within itself.
+    auto decision = beginBlock (buffer);
+
     if (numSamples <= preparedBlockSize)
     {
-        processPart (buffer, 0);
-        return;
+        processPart (buffer, 0, decision);
     }
-
-    // A longer block than the host announced would overrun the mixer's dry store: take it in
-    // parts of the prepared size (a view on at most two channels needs no allocation).
-    const int numChannels = std::min (buffer.getNumChannels(), 2);
-    float* channels[2] = { nullptr, nullptr };
-    for (int c = 0; c < numChannels; ++c)
-        channels[c] = buffer.getWritePointer (c);
-
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    else
     {
-        juce::AudioBuffer<float> part (channels, numChannels, start, std::min (preparedBlockSize, numSamples - start));
-        processPart (part, start);
+        // A longer block than the host announced would overrun the mixer's dry store: take it in
+        // parts of the prepared size (a view on at most two channels needs no allocation).
+        const int numChannels = std::min (buffer.getNumChannels(), 2);
+        float* channels[2] = { nullptr, nullptr };
+        for (int c = 0; c < numChannels; ++c)
+            channels[c] = buffer.getWritePointer (c);
+
+        for (int start = 0; start < numSamples; start += preparedBlockSize)
+        {
+            juce::AudioBuffer<float> part (channels, numChannels, start, std::min (preparedBlockSize, numSamples - start));
+            processPart (part, start, decision);
+        }
     }
+
+    if (decision.clockRuns)
+        lastPpqPosition = decision.position + (double) numSamples * decision.beatsPerSample;
 }
 
-void QuorvaneAudioProcessor::processPart (juce::AudioBuffer<float>& buffer, int offsetInBlock)
+QuorvaneAudioProcessor::BlockDecision QuorvaneAudioProcessor::beginBlock (const juce::AudioBuffer<float>& buffer)
 {
-    // Only the first two channels are processed and mixed; further channels pass through.
     const int numChannels = std::min (buffer.getNumChannels(), 2);
     const int numSamples = buffer.getNumSamples();
+    BlockDecision decision;
 
-    const float mix = mixParam->load();
+    decision.mix = mixParam->load();
     const int globalSteps = quorvane::engine::globalStepCount (truncated (stepsParam));
     const int globalRate = truncated (rateParam);
-    const float swing = swingParam->load();
+    decision.swing = swingParam->load();
     const float attackMs = effectiveRampTime (attackParam->load());
     const float releaseMs = effectiveRampTime (releaseParam->load());
     const float crossovers[3] = { crossover1Param->load(), crossover2Param->load(), crossover3Param->load() };
@@ -219,10 +227,6 @@ void QuorvaneAudioProcessor::processPart (juce::AudioBuffer<float>& buffer, int 
 
     // The host's transport when it plays and gives a song position; otherwise an internal
     // 120 BPM clock that runs only while signal is present and picks up where time last stood.
-    bool clockRuns = false;
-    double blockPosition = 0.0;
-    double beatsPerSample = 0.0;
-
     if (auto* transport = getPlayHead())
     {
         if (const auto position = transport->getPosition())
@@ -230,37 +234,66 @@ void QuorvaneAudioProcessor::processPart (juce::AudioBuffer<float>& buffer, int 
             const auto ppq = position->getPpqPosition();
             if (position->getIsPlaying() && ppq.hasValue() && std::isfinite (*ppq))
             {
+                // A tempo of 0 holds the song position still; a negative or non-finite one is
+                // no tempo at all.
                 const auto bpm = position->getBpm();
-                const double tempo = (bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0) ? *bpm : 120.0;
-                beatsPerSample = tempo / (sampleRate * 60.0);
-                blockPosition = *ppq + (double) offsetInBlock * beatsPerSample;
-                clockRuns = true;
+                const double tempo = (bpm.hasValue() && std::isfinite (*bpm) && *bpm >= 0.0) ? *bpm : 120.0;
+                decision.beatsPerSample = tempo / (sampleRate * 60.0);
+                decision.position = *ppq;
+                decision.clockRuns = true;
             }
         }
     }
 
-    if (! clockRuns && signalPresent)
+    if (! decision.clockRuns && signalPresent)
     {
-        blockPosition = std::max (lastPpqPosition, 0.0);
-        beatsPerSample = 120.0 / (sampleRate * 60.0);
-        clockRuns = true;
+        decision.position = std::max (lastPpqPosition, 0.0);
+        decision.beatsPerSample = 120.0 / (sampleRate * 60.0);
+        decision.clockRuns = true;
     }
 
-    const bool sequencing = clockRuns && signalPresent;
-    std::array<int, quorvane::ids::numBands> rateIndex {}, stepCount {}, lastStep {};
+    decision.sequencing = decision.clockRuns && signalPresent;
 
     for (size_t b = 0; b < bandParams.size(); ++b)
     {
-        rateIndex[b] = quorvane::engine::bandRateIndex (truncated (bandParams[b].rate), globalRate);
-        stepCount[b] = quorvane::engine::bandStepCount (truncated (bandParams[b].steps), globalSteps);
+        decision.rateIndex[b] = quorvane::engine::bandRateIndex (truncated (bandParams[b].rate), globalRate);
+        decision.stepCount[b] = quorvane::engine::bandStepCount (truncated (bandParams[b].steps), globalSteps);
+
+        if (decision.sequencing)
+        {
+            const int s = getStepIndex (decision.position, decision.stepCount[b], decision.rateIndex[b], decision.swing);
+            decision.lastStep[b] = s;
+            currentStep[b].store (s);
+            envelopes[b].target = getTargetGainForBand ((int) b, s, decision.stepCount[b]);
+        }
     }
 
+    return decision;
+}
+
+void QuorvaneAudioProcessor::processPart (juce::AudioBuffer<float>& buffer, int offsetInBlock, BlockDecision& decision)
+{
+    // Only the first two channels are processed and mixed; further channels pass through.
+    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    const int numSamples = buffer.getNumSamples();
+    const float mix = decision.mix;
+    const float swing = decision.swing;
+    const bool sequencing = decision.sequencing;
+    const double beatsPerSample = decision.beatsPerSample;
+    const auto& rateIndex = decision.rateIndex;
+    const auto& stepCount = decision.stepCount;
+    auto& lastStep = decision.lastStep;
+
     // Steps are looked at only where a band's grid position moves: the sample at which that
-    // happens is searched for, so the rest of the block runs without any step arithmetic. The
-    // results are the same as asking every sample.
-    const auto positionAt = [blockPosition, beatsPerSample] (int i) { return blockPosition + (double) i * beatsPerSample; };
+    // happens is searched for, so the rest of the part runs without any step arithmetic. The
+    // results are the same as asking every sample. Positions count from the host block's start.
+    const auto positionAt = [blockPosition = decision.position, beatsPerSample, offsetInBlock] (int i) {
+        return blockPosition + (double) (offsetInBlock + i) * beatsPerSample;
+    };
+
+    // Every part looks at its first sample: a step may change right at a part's start.
     std::array<int, quorvane::ids::numBands> nextStepCheck {};
-    nextStepCheck.fill (numSamples);
+    nextStepCheck.fill (sequencing ? 0 : numSamples);
 
     const auto findNextStepCheck = [&] (size_t b, int from, quorvane::engine::StepPosition at) {
         const bool searchable = beatsPerSample >= 0.0
@@ -268,18 +301,6 @@ void QuorvaneAudioProcessor::processPart (juce::AudioBuffer<float>& buffer, int 
         return searchable ? quorvane::engine::nextStepPositionChange (from, numSamples, at, rateIndex[b], swing, positionAt)
                           : from + 1;
     };
-
-    if (sequencing)
-    {
-        for (size_t b = 0; b < bandParams.size(); ++b)
-        {
-            const int s = getStepIndex (blockPosition, stepCount[b], rateIndex[b], swing);
-            lastStep[b] = s;
-            currentStep[b].store (s);
-            envelopes[b].target = getTargetGainForBand ((int) b, s, stepCount[b]);
-            nextStepCheck[b] = findNextStepCheck (b, 0, quorvane::engine::stepPosition (blockPosition, rateIndex[b], swing));
-        }
-    }
 
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
     if (numChannels > 0)
@@ -358,9 +379,6 @@ void QuorvaneAudioProcessor::processPart (juce::AudioBuffer<float>& buffer, int 
         envelopes[b].target = gains.target[b];
         smoothedGain[b] = gains.smoothed[b];
     }
-
-    if (clockRuns)
-        lastPpqPosition = blockPosition + (double) numSamples * beatsPerSample;
 
     if (numChannels > 0)
     {

@@ -85,9 +85,25 @@ private:
         int offset = 0;
     };
 
-    // One part of a block, at most the prepared size; offsetInBlock is where it starts in the
-    // host's block, whose song position is that of the block's first sample.
-    void processPart (juce::AudioBuffer<float>&, int offsetInBlock);
+    // What a host block decides once at its start, whatever parts it is processed in: the mix,
+    // the clock, and each band's grid and playing step.
+    struct BlockDecision
+    {
+        float mix = 1.0f;
+        float swing = 0.0f;
+        bool clockRuns = false;
+        bool sequencing = false;     // the clock runs and signal is present: steps advance
+        double position = 0.0;       // song position of the block's first sample
+        double beatsPerSample = 0.0;
+        std::array<int, quorvane::ids::numBands> rateIndex {}, stepCount {}, lastStep {};
+    };
+
+    // Reads and applies the parameters, tests the whole block for signal, picks the clock and
+    // publishes the block-start steps.
+    BlockDecision beginBlock (const juce::AudioBuffer<float>&);
+
+    // One part of a block, at most the prepared size, starting offsetInBlock samples into it.
+    void processPart (juce::AudioBuffer<float>&, int offsetInBlock, BlockDecision&);
 
     int getStepIndex (double positionInBeats, int stepCount, int rateIndex, float swing) const;
     float getTargetGainForBand (int band, int step, int stepCount) const;

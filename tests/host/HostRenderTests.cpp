@@ -184,3 +184,24 @@ TEST (HostRender, MixAtZeroReturnsTheInputUnchanged)
             differing += std::memcmp (audio.getReadPointer (c) + i, input.getReadPointer (c) + i, sizeof (float)) != 0 ? 1 : 0;
     EXPECT_EQ (differing, 0);
 }
+
+TEST (HostRender, HostTempoOfZeroHoldsThePlayingStep)
+{
+    // The host plays at tempo 0 at quarter note 1.24, in step 4, the only open one, just before
+    // step 5 (1.25). The gate stays open: at any running tempo every 512-sample block would
+    // cross into step 5 and close it for part of the block.
+    auto plugin = host::loadPlugin (rate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    for (int b = 1; b <= 4; ++b)
+        setNormalised (*plugin, "B" + juce::String (b) + " Step 5", 1.0f);
+
+    auto audio = noise (3 * stepLength);
+    const auto input = audio;
+    ScriptedPlayHead transport;
+    transport.ppq = 1.24;
+    transport.bpm = 0.0;
+    render (*plugin, audio, transport);
+
+    const int length = 3 * stepLength - settle;
+    EXPECT_GT (rms (audio, settle, length), 0.8 * rms (input, settle, length));
+}

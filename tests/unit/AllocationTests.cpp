@@ -121,22 +121,34 @@ TEST (Allocation, ProcessBlockNeverAllocates)
     auto silent = audiotest::noise (2, 300, 0.0f, 1);
     auto mono = audiotest::noise (1, 64, 0.3f, 2);
     auto surround = audiotest::noise (6, 512, 0.3f, 3, true);
+    // Longer than announced: taken in parts.
     auto oversized = audiotest::noise (2, 2000, 0.3f, 4, true);
+    auto oversizedMono = audiotest::noise (1, 1500, 0.3f, 5);
+    auto oversizedSurround = audiotest::noise (6, 1100, 0.3f, 6, true);
     juce::AudioBuffer<float> empty (2, 0);
     juce::MidiBuffer midi;
-    juce::AudioBuffer<float>* blocks[] = { &stereo, &silent, &mono, &surround, &oversized, &empty };
+    juce::AudioBuffer<float>* blocks[] = { &stereo, &silent, &mono, &surround, &oversized, &oversizedMono, &oversizedSurround, &empty };
 
-    for (size_t i = 0; i < changes.size(); ++i)
-    {
-        changes[i]();
+    const auto processEachBlock = [&] (const std::string& when) {
         for (auto* block : blocks)
         {
             CountAllocations scope;
             p.processBlock (*block, midi);
-            ASSERT_EQ (scope.count(), 0) << "after change " << i << ", block of " << block->getNumChannels() << " x "
-                                         << block->getNumSamples();
+            ASSERT_EQ (scope.count(), 0) << when << ", block of " << block->getNumChannels() << " x " << block->getNumSamples();
         }
+    };
+
+    for (size_t i = 0; i < changes.size(); ++i)
+    {
+        changes[i]();
+        processEachBlock ("after change " + std::to_string (i));
         transport.advance (512, 48000.0);
     }
+
+    // A host that announces single samples has every block taken in parts of one.
+    p.prepareToPlay (48000.0, 1);
+    processEachBlock ("announced 1");
+    transport.playing = false;
+    processEachBlock ("announced 1, internal clock");
     p.setPlayHead (nullptr);
 }

@@ -1,11 +1,15 @@
 // Which clock drives the steps: the host's transport while it plays with a song position, else
 // the internal 120 BPM clock, which runs only while the input carries signal and carries on from
-// wherever time last stood.
+// wherever time last stood. Signal and clock are decided once for each block the host hands over,
+// whatever size it announced.
 #include "ProcessorTestAccess.h"
 #include "AudioTestHelpers.h"
 #include "../host/ScriptedPlayHead.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 using Access = QuorvaneProcessorTestAccess;
 
@@ -22,7 +26,7 @@ void runBlock (QuorvaneAudioProcessor& p, int samples, float amplitude, int seed
 }
 } // namespace
 
-TEST (Clock, HostTransportOrInternalClockByTransportState)
+TEST (Clock, HostTransportOrInternalClockByTransportStateAndTempo)
 {
     struct Case
     {
@@ -34,6 +38,8 @@ TEST (Clock, HostTransportOrInternalClockByTransportState)
         int expectedStep;   // band 0 at 1/16 with 16 steps, -1: none published (stays 0)
     };
     const int n = 480;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
     const Case cases[] = {
         { "host playing at 60 BPM", true, true, true, 4.3, 60.0, 0.5f, 4.3 + n * 60.0 / (rate * 60.0), 1 },
         { "host playing without tempo runs at 120", true, true, true, 4.3, {}, 0.5f, 4.3 + n * internalBeatsPerSample, 1 },
@@ -45,6 +51,13 @@ TEST (Clock, HostTransportOrInternalClockByTransportState)
         { "playing and silent: follows the host, publishes nothing", true, true, true, 4.3, 60.0, 0.0f,
           4.3 + n * 60.0 / (rate * 60.0), -1 },
         { "just below the signal threshold counts as silent", true, true, false, 4.3, 90.0, 0.0015f, -1.0, -1 },
+        // From 4.49, just before the 1/16 step at 4.5 (step 2): one block crosses it at 90 or 120
+        // BPM, while a tempo of 0 holds the song position still.
+        { "host tempo 0 holds the steps still", true, true, true, 4.49, 0.0, 0.5f, 4.49, 1 },
+        { "host tempo 90", true, true, true, 4.49, 90.0, 0.5f, 4.49 + n * 90.0 / (rate * 60.0), 2 },
+        { "host tempo NaN counts as none", true, true, true, 4.49, nan, 0.5f, 4.49 + n * internalBeatsPerSample, 2 },
+        { "host tempo -60 counts as none", true, true, true, 4.49, -60.0, 0.5f, 4.49 + n * internalBeatsPerSample, 2 },
+        { "host tempo infinity counts as none", true, true, true, 4.49, infinity, 0.5f, 4.49 + n * internalBeatsPerSample, 2 },
     };
 
     for (const auto& c : cases)
@@ -138,4 +151,57 @@ TEST (Clock, ReleaseAndPrepareRestartTheInternalClockAtZero)
 
     p.prepareToPlay (rate, 512);
     EXPECT_EQ (Access::lastPpqPosition (p), -1.0);
+}
+
+TEST (Clock, ABlockLongerThanAnnouncedDecidesOnSignalAsAWhole)
+{
+    // 5200 samples of signal leave the internal clock 800 samples before the 1/16 step at 6000.
+    // Then the host hands over 1024 samples after announcing 512, the first half silent: the
+    // block as a whole carries signal, so the clock runs through all of it and reaches the step.
+    QuorvaneAudioProcessor p;
+    p.prepareToPlay (rate, 512);
+    for (int i = 0; i < 13; ++i)
+        runBlock (p, 400, 0.3f, i);
+    const double before = Access::lastPpqPosition (p);
+    ASSERT_NEAR (before, 5200 * internalBeatsPerSample, 1.0e-12);
+    ASSERT_EQ (p.currentStep[0].load(), 0);
+
+    auto block = audiotest::noise (2, 1024, 0.3f, 77);
+    for (int c = 0; c < 2; ++c)
+        block.clear (c, 0, 512);
+    juce::MidiBuffer midi;
+    p.processBlock (block, midi);
+
+    EXPECT_DOUBLE_EQ (Access::lastPpqPosition (p), before + 1024 * internalBeatsPerSample);
+    EXPECT_EQ (p.currentStep[0].load(), 1);
+    EXPECT_TRUE (p.hasSignal.load());
+}
+
+TEST (Clock, SingleSampleAnnouncementStillDecidesOnSignalPerBlock)
+{
+    // A 1 kHz sine at 0.002 has a block RMS of 0.0014, yet a third of its samples lie below the
+    // 0.001 threshold: judged sample by sample the clock would stop and start within each block.
+    for (const int announced : { 1, 0 })
+    {
+        QuorvaneAudioProcessor p;
+        p.prepareToPlay (rate, announced);
+        juce::AudioBuffer<float> block (2, 480);
+        juce::MidiBuffer midi;
+
+        for (int k = 0; k < 10; ++k)
+        {
+            for (int i = 0; i < 480; ++i)
+            {
+                const double t = (double) (k * 480 + i) / rate;
+                const auto x = (float) (0.002 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * t));
+                block.setSample (0, i, x);
+                block.setSample (1, i, x);
+            }
+            p.processBlock (block, midi);
+
+            EXPECT_NEAR (Access::lastPpqPosition (p), (k + 1) * 480 * internalBeatsPerSample, 1.0e-12)
+                << "announced " << announced << ", block " << k;
+            EXPECT_TRUE (p.hasSignal.load()) << "announced " << announced << ", block " << k;
+        }
+    }
 }

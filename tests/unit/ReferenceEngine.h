@@ -56,6 +56,7 @@ public:
     std::array<Envelope, 4> envelopes;
     std::array<float, 4> smoothedGain { 1, 1, 1, 1 };
 
+    // blockSize: the longest block it will be handed; every block is processed whole.
     void prepare (double rateHz, int blockSize)
     {
         sampleRate = rateHz;
@@ -171,7 +172,7 @@ public:
                 {
                     position = *info->getPpqPosition();
                     const auto bpm = info->getBpm();
-                    const double tempo = bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0 ? *bpm : 120.0;
+                    const double tempo = bpm.hasValue() && std::isfinite (*bpm) && *bpm >= 0.0 ? *bpm : 120.0;
                     beatsPerSample = tempo / (sampleRate * 60.0);
                     running = true;
                 }

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 using quorvane::ids::BandSetting;
 
 namespace
@@ -50,7 +53,8 @@ void changeSomething (QuorvaneAudioProcessor& p, juce::Random& random)
 }
 
 // The host's transport between blocks: mostly playing on, sometimes stopped, jumping, looping
-// back, pre-rolling, changing tempo, or giving no position or tempo at all.
+// back, pre-rolling, changing tempo (to 0 or to one that is no tempo, too), or giving no position
+// or tempo at all.
 void moveTransport (ScriptedPlayHead& transport, juce::Random& random)
 {
     switch (random.nextInt (40))
@@ -63,6 +67,8 @@ void moveTransport (ScriptedPlayHead& transport, juce::Random& random)
         case 5: transport.ppq = random.nextBool() ? juce::Optional<double>() : juce::Optional<double> (3.0); break;
         case 6: transport.givesPosition = ! transport.givesPosition; break;
         case 7: transport.ppq = 4.0e9; break;   // far beyond the searchable range
+        case 8: transport.bpm = 0.0; break;      // the song position stands still
+        case 9: transport.bpm = random.nextBool() ? -60.0 : std::numeric_limits<double>::quiet_NaN(); break;
         default: break;
     }
 }
@@ -79,8 +85,11 @@ juce::AudioBuffer<float> randomInput (juce::Random& random, int samples)
     return audiotest::noise (2, samples, amplitude, random.nextInt(), true);
 }
 
-void runScenario (double sampleRate, int maxBlock, int blocks, int seed)
+// Blocks of 1 to longestBlock samples (by default the announced maxBlock; a host may hand over
+// more, which the processor takes in parts).
+void runScenario (double sampleRate, int maxBlock, int blocks, int seed, int longestBlock = 0)
 {
+    longestBlock = std::max (longestBlock, maxBlock);
     SCOPED_TRACE ("seed " + std::to_string (seed) + " at " + std::to_string ((int) sampleRate) + " Hz");
     juce::Random random (seed);
 
@@ -98,7 +107,7 @@ void runScenario (double sampleRate, int maxBlock, int blocks, int seed)
     audiotest::setPlain (processor, quorvane::ids::swing, 0.4f);
 
     processor.prepareToPlay (sampleRate, maxBlock);
-    reference.prepare (sampleRate, maxBlock);
+    reference.prepare (sampleRate, longestBlock);
 
     juce::MidiBuffer midi;
     for (int block = 0; block < blocks; ++block)
@@ -113,7 +122,7 @@ void runScenario (double sampleRate, int maxBlock, int blocks, int seed)
             reference.releaseResources();
         }
 
-        const int samples = random.nextInt (20) == 0 ? 0 : 1 + random.nextInt (maxBlock);
+        const int samples = random.nextInt (20) == 0 ? 0 : 1 + random.nextInt (longestBlock);
         auto ours = randomInput (random, samples);
         auto theirs = ours;
 
@@ -150,6 +159,15 @@ TEST (ReferenceEquivalence, RandomSessionsGiveIdenticalSamples)
     runScenario (44100.0, 64, 3000, 2);
     runScenario (8000.0, 333, 1000, 3);
     runScenario (96000.0, 1024, 600, 4);
+}
+
+TEST (ReferenceEquivalence, BlocksLongerThanAnnouncedAreOneBlockAsAWhole)
+{
+    // Taken in parts of the announced size (down to single samples), a block still decides signal
+    // and clock once, and its steps change at step boundaries only.
+    runScenario (48000.0, 1, 500, 5, 700);
+    runScenario (44100.0, 100, 800, 6, 1000);
+    runScenario (96000.0, 512, 300, 7, 4096);
 }
 
 TEST (ReferenceEquivalence, FastTempoChangesStepsEverySample)
