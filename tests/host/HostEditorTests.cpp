@@ -1,5 +1,6 @@
 // The editor as a DAW opens it: its window, its page, and the bridge between page and plug-in.
 #include "EditorHarness.h"
+#include "FakeDialog.h"
 #include "ScriptedPlayHead.h"
 #include "HostParameters.h"
 
@@ -336,8 +337,13 @@ TEST_F (HostEditor, UnknownResourceIsRefusedAndLogged)
     EXPECT_FALSE (log.contains ("Resource not found: /css/styles.css")) << log;
 }
 
+// JUCE's own file browser, the dialog of a desktop without zenity or kdialog (HostDialogTests
+// answers zenity's).
 TEST_F (HostEditor, ReplacedDialogRequestIsAnsweredAndClosingWithADialogOpenIsSafe)
 {
+    if (host::FakeDialog::isInstalled())
+        GTEST_SKIP() << "this process put a scripted zenity on its PATH, so JUCE shows no browser of its own;"
+                        " run this test in a process of its own, as ctest does";
     ASSERT_TRUE (openEditor());
     auto& editor = *session;
 
