@@ -60,12 +60,18 @@ std::optional<FakeDialog::Request> FakeDialog::waitForRequest (int timeoutMs)
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     for (;;)
     {
+        // Oldest first.
+        std::set<int> pids;
         for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "asked-*"))
+            if (file.getFileExtension().isEmpty())
+                pids.insert (file.getFileName().fromFirstOccurrenceOf ("asked-", false, false).getIntValue());
+
+        for (const auto pid : pids)
         {
-            const auto pid = file.getFileName().fromFirstOccurrenceOf ("asked-", false, false).getIntValue();
-            if (file.getFileExtension().isNotEmpty() || pid <= 0 || returned.count (pid) != 0)
+            if (pid <= 0 || returned.count (pid) != 0)
                 continue;
 
+            const auto file = folder.getChildFile ("asked-" + juce::String (pid));
             auto lines = juce::StringArray::fromLines (file.loadFileAsString());
             lines.removeEmptyStrings();
             Request request;

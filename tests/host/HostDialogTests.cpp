@@ -11,6 +11,20 @@
 #include <optional>
 #include <set>
 
+namespace juce
+{
+// For gtest's messages.
+inline void PrintTo (const StringArray& strings, std::ostream* os)
+{
+    *os << "[" << strings.joinIntoString (" | ") << "]";
+}
+
+inline void PrintTo (const File& file, std::ostream* os)
+{
+    *os << file.getFullPathName();
+}
+} // namespace juce
+
 namespace
 {
 using host::FakeDialog;
