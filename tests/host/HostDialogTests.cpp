@@ -184,6 +184,7 @@ protected:
     void SetUp() override
     {
         host::fakeDialog();
+        hostWorkingDirectory = juce::File::getCurrentWorkingDirectory();
         // What an earlier test of this process saved.
         ASSERT_TRUE (userFolder().deleteRecursively() && elsewhere().deleteRecursively());
         ASSERT_TRUE (elsewhere().createDirectory());
@@ -249,6 +250,13 @@ protected:
         return r.value;
     }
 
+    // A plug-in's dialog must not move the host process to another folder.
+    void expectHostWorkingDirectoryKept()
+    {
+        EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), hostWorkingDirectory);
+    }
+
+    juce::File hostWorkingDirectory;
     juce::String expectedLabel { "Default" };
     int trafficSeen = 0;
 };
@@ -340,6 +348,7 @@ TEST_F (HostDialogs, EachClosedDialogIsAnsweredOnceWithItsOutcome)
 
         EXPECT_TRUE (FakeDialog::waitUntilEnded (*request));
         EXPECT_FALSE (host::fakeDialog().waitForRequest (0).has_value()) << "one click, one dialog";
+        expectHostWorkingDirectoryKept();
 
         const auto bar = readBar (*session);
         ASSERT_TRUE (bar.has_value());
@@ -423,4 +432,5 @@ TEST_F (HostDialogs, ReplacedDialogIsAnsweredAndClosedAndClosingTheEditorClosesI
     traffic = settleTraffic ([] (const juce::var& t) { return countEntries (t, "answer", "loadPresetFromFile") > 0; });
     EXPECT_EQ (describe (traffic), juce::StringArray ({ "call loadPresetFromFile", "answer loadPresetFromFile" }));
     EXPECT_FALSE (host::fakeDialog().waitForRequest (0).has_value());
+    expectHostWorkingDirectoryKept();
 }
