@@ -276,8 +276,17 @@ TEST_F (HostDialogs, EachClosedDialogIsAnsweredOnceWithItsOutcome)
     auto* swing = host::findParameter (*plugin, "Swing");
     ASSERT_TRUE (mix != nullptr && swing != nullptr);
 
-    const auto outsidePreset = elsewhere().getChildFile ("My Sound.json");
-    ASSERT_TRUE (outsidePreset.replaceWithText (R"({"parameters": {"mix": 0.3, "swing": 0.65}, "version": "1.0.0", "plugin": "Quorvane"})"));
+    // Preset files of a person's own, outside the presets folder.
+    const auto writePreset = [] (const juce::File& file, float mixValue, float swingValue)
+    {
+        return file.replaceWithText (R"({"parameters": {"mix": )" + juce::String (mixValue) + R"(, "swing": )" + juce::String (swingValue)
+                                     + R"(}, "version": "1.0.0", "plugin": "Quorvane"})");
+    };
+    const auto mySound = elsewhere().getChildFile ("My Sound.json");
+    ASSERT_TRUE (writePreset (mySound, 0.3f, 0.65f));
+    const juce::String nuitEtoilee (juce::CharPointer_UTF8 ("Nuit \xc3\x89toil\xc3\xa9" "e"));   // "Nuit Étoilée"
+    const auto beyondAscii = elsewhere().getChildFile (nuitEtoilee + ".json");
+    ASSERT_TRUE (writePreset (beyondAscii, 0.45f, 0.2f));
     const auto notAnObject = elsewhere().getChildFile ("Listed.json");
     ASSERT_TRUE (notAnObject.replaceWithText (R"(["parameters", {"mix": 0.9}])"));
 
@@ -291,24 +300,34 @@ TEST_F (HostDialogs, EachClosedDialogIsAnsweredOnceWithItsOutcome)
         std::optional<float> mixFromHost;  // set before the click
         juce::String label;                // the bar's name afterwards
         juce::StringArray list;            // the bar's list afterwards
+        float loadedMix = 0, loadedSwing = 0;  // what a load that works sets
     };
 
     const auto nightDrive = userFolder().getChildFile ("Night Drive.json");
+    const juce::String cafeNoir (juce::CharPointer_UTF8 ("Caf\xc3\xa9 Noir"));   // "Café Noir"
+    const auto withNightDrive = factoryNamesWith ("Night Drive");
+    auto withBoth = withNightDrive;
+    withBoth.add (cafeNoir);
+    withBoth.sort (true);
+
     const Row rows[] = {
         { "save, cancelled, before any user preset", Button::save, presetsFolder(), {}, {}, {}, "Default", factoryNames },
         { "save to another folder with another extension", Button::save, presetsFolder(),
-          elsewhere().getChildFile ("Night Drive.txt"), "Night Drive", {}, "Night Drive", factoryNamesWith ("Night Drive") },
+          elsewhere().getChildFile ("Night Drive.txt"), "Night Drive", {}, "Night Drive", withNightDrive },
         { "save under a factory preset's name", Button::save, userFolder(),
-          userFolder().getChildFile ("Init.json"), {}, {}, "Night Drive", factoryNamesWith ("Night Drive") },
-        { "save over an existing user preset", Button::save, userFolder(),
-          nightDrive, "Night Drive", 0.37f, "Night Drive", factoryNamesWith ("Night Drive") },
-        { "load, cancelled", Button::load, userFolder(), {}, {}, {}, "Night Drive", factoryNamesWith ("Night Drive") },
+          userFolder().getChildFile ("Init.json"), {}, {}, "Night Drive", withNightDrive },
+        { "save over an existing user preset", Button::save, userFolder(), nightDrive, "Night Drive", 0.37f, "Night Drive", withNightDrive },
+        { "load, cancelled", Button::load, userFolder(), {}, {}, {}, "Night Drive", withNightDrive },
         { "load a preset file from outside the presets folder", Button::load, userFolder(),
-          outsidePreset, "My Sound", {}, "My Sound", factoryNamesWith ("Night Drive") },
-        { "load a file that is not a JSON object", Button::load, userFolder(),
-          notAnObject, {}, {}, "My Sound", factoryNamesWith ("Night Drive") },
+          mySound, "My Sound", {}, "My Sound", withNightDrive, 0.3f, 0.65f },
+        { "load a file that is not a JSON object", Button::load, userFolder(), notAnObject, {}, {}, "My Sound", withNightDrive },
         { "load a file that is not there", Button::load, userFolder(),
-          elsewhere().getChildFile ("Gone.json"), {}, {}, "My Sound", factoryNamesWith ("Night Drive") },
+          elsewhere().getChildFile ("Gone.json"), {}, {}, "My Sound", withNightDrive },
+        // Names reach the page through the web view's messages, which must carry them whole.
+        { "save a name beyond ASCII", Button::save, userFolder(),
+          userFolder().getChildFile (cafeNoir + ".json"), cafeNoir, {}, cafeNoir, withBoth },
+        { "load a file named beyond ASCII", Button::load, userFolder(),
+          beyondAscii, nuitEtoilee, {}, nuitEtoilee, withBoth, 0.45f, 0.2f },
     };
 
     for (const auto& row : rows)
@@ -375,8 +394,8 @@ TEST_F (HostDialogs, EachClosedDialogIsAnsweredOnceWithItsOutcome)
         auto expectedParameters = parametersBefore;
         if (succeeds && row.button == Button::load)
         {
-            ASSERT_TRUE (host::waitForParameter (*mix, 0.3f));
-            ASSERT_TRUE (host::waitForParameter (*swing, 0.65f));
+            ASSERT_TRUE (host::waitForParameter (*mix, row.loadedMix));
+            ASSERT_TRUE (host::waitForParameter (*swing, row.loadedSwing));
             expectedParameters[(size_t) mix->getParameterIndex()] = mix->getValue();
             expectedParameters[(size_t) swing->getParameterIndex()] = swing->getValue();
         }

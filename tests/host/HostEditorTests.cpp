@@ -503,6 +503,10 @@ TEST_F (HostEditorPresets, FunctionsWorkOnThePresetsFolder)
         { "getCurrentPreset", "", "Default" },
         { "isFactoryPreset", "'Init'", true },
         { "isFactoryPreset", "'My Groove'", false },
+        // A name beyond ASCII travels whole, to the plug-in and back.
+        { "savePreset", "'Caf\\u00e9 Noir'", true },
+        { "getCurrentPreset", "", juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 Noir")) },
+        { "deletePreset", "'Caf\\u00e9 Noir'", true },
         { "savePreset", "'My Groove', 'ignored'", true },
         { "getCurrentPreset", "", "My Groove" },
         { "loadPreset", "'Init'", true },
