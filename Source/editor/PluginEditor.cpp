@@ -341,11 +341,15 @@ void QuorvaneAudioProcessorEditor::launchPresetDialog (const juce::String& title
     fileChooser = std::make_unique<juce::FileChooser> (title, processorRef.presetManager.getPresetsDirectory().getChildFile ("User"), "*.json");
     openDialogCompletion = std::move (completion);
 
+    // JUCE starts zenity in the dialog's folder by moving the whole host process there; the
+    // dialog has its own copy of the folder once launched, so the host gets its own back.
+    const auto hostWorkingDirectory = juce::File::getCurrentWorkingDirectory();
     fileChooser->launchAsync (launchFlags, [this, onResult] (const juce::FileChooser& chooser)
     {
         if (auto answer = std::exchange (openDialogCompletion, nullptr))
             (this->*onResult) (chooser, std::move (answer));
     });
+    hostWorkingDirectory.setAsCurrentWorkingDirectory();
 }
 
 void QuorvaneAudioProcessorEditor::onSavePresetDialogResult (const juce::FileChooser& chooser, Completion completion)

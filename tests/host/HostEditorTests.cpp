@@ -1,5 +1,6 @@
 // The editor as a DAW opens it: its window, its page, and the bridge between page and plug-in.
 #include "EditorHarness.h"
+#include "FakeDialog.h"
 #include "ScriptedPlayHead.h"
 #include "HostParameters.h"
 
@@ -336,8 +337,13 @@ TEST_F (HostEditor, UnknownResourceIsRefusedAndLogged)
     EXPECT_FALSE (log.contains ("Resource not found: /css/styles.css")) << log;
 }
 
+// JUCE's own file browser, the dialog of a desktop without zenity or kdialog (HostDialogTests
+// answers zenity's).
 TEST_F (HostEditor, ReplacedDialogRequestIsAnsweredAndClosingWithADialogOpenIsSafe)
 {
+    if (host::FakeDialog::isInstalled())
+        GTEST_SKIP() << "this process put a scripted zenity on its PATH, so JUCE shows no browser of its own;"
+                        " run this test in a process of its own, as ctest does";
     ASSERT_TRUE (openEditor());
     auto& editor = *session;
 
@@ -497,6 +503,10 @@ TEST_F (HostEditorPresets, FunctionsWorkOnThePresetsFolder)
         { "getCurrentPreset", "", "Default" },
         { "isFactoryPreset", "'Init'", true },
         { "isFactoryPreset", "'My Groove'", false },
+        // A name beyond ASCII travels whole, to the plug-in and back.
+        { "savePreset", "'Caf\\u00e9 Noir'", true },
+        { "getCurrentPreset", "", juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 Noir")) },
+        { "deletePreset", "'Caf\\u00e9 Noir'", true },
         { "savePreset", "'My Groove', 'ignored'", true },
         { "getCurrentPreset", "", "My Groove" },
         { "loadPreset", "'Init'", true },

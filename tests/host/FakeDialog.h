@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <set>
+
+// The preset dialogs without a person: JUCE's Linux file chooser runs zenity when `which` finds
+// it, and a scripted zenity (fake-dialog/zenity) put first on PATH stands in for it. Each dialog
+// the plug-in opens becomes a request the test reads and answers.
+namespace host
+{
+class FakeDialog
+{
+public:
+    struct Request
+    {
+        int pid = 0;
+        juce::File startFolder;       // the working directory JUCE started it in
+        juce::StringArray arguments;  // as JUCE passed them
+
+        juce::String title() const;
+        bool isSave() const { return arguments.contains ("--save"); }
+    };
+
+    // Waits for a dialog opened since the last one returned; nothing when none opens in time.
+    std::optional<Request> waitForRequest (int timeoutMs = 10000);
+
+    // Closes the dialog as if the user chose that file.
+    void choose (const Request&, const juce::File& chosen);
+    // Closes the dialog as if the user cancelled it.
+    void cancel (const Request&);
+
+    // Whether the dialog's process has ended (JUCE kills it when its chooser goes first).
+    static bool hasEnded (const Request&);
+    static bool waitUntilEnded (const Request&, int timeoutMs = 5000);
+
+    // Whether this process has put the fake on its PATH.
+    static bool isInstalled();
+
+private:
+    friend FakeDialog& fakeDialog();
+    FakeDialog();
+    ~FakeDialog();
+
+    void answer (const Request&, const juce::String& text);
+
+    juce::File folder;
+    std::set<int> returned;
+};
+
+// Puts the fake first on this process's PATH on first use. JUCE decides once per process whether
+// a native dialog exists, so call it before the process opens its first dialog; from then on the
+// process never shows JUCE's own file browser.
+FakeDialog& fakeDialog();
+} // namespace host
