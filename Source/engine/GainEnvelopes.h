@@ -1,48 +1,112 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <functional>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define QUORVANE_GAIN_ENVELOPE_SSE 1
+#else
+ #define QUORVANE_GAIN_ENVELOPE_SSE 0
+#endif
+
 // The four band gains of one sample: each band's envelope ramps linearly towards its target
-// (attack up, release down) and a one-pole smoother rounds off the corners. Held as plain arrays
-// so a block can keep them in registers.
+// (attack up, release down) and a one-pole smoother rounds off the corners. Where the processor
+// has SSE2 the four bands move together in one vector; every lane does the same float operations
+// in the same order as the per-band rules, so both give the same bits.
 namespace quorvane::engine
 {
+// One band's envelope one sample on: a linear ramp towards the target, never past it.
+inline float rampedTowards (float now, float goal, float attackStep, float releaseStep) noexcept
+{
+    const float raised = now + attackStep, lowered = now - releaseStep;
+    const float rising = goal < raised ? goal : raised;      // std::min (raised, goal)
+    const float falling = lowered < goal ? goal : lowered;   // std::max (lowered, goal)
+    return goal > now ? rising : (now > goal ? falling : now);
+}
+
+// One band's smoothed gain one sample on, following the envelope's new value.
+inline float smoothedTowards (float smoothed, float next, float coefficient) noexcept
+{
+    return smoothed + (next - smoothed) * coefficient;
+}
+
 struct GainEnvelopes
 {
     static constexpr int numBands = 4;
 
-    std::array<float, numBands> current {};
-    std::array<float, numBands> target {};
-    std::array<float, numBands> attackStep {};
-    std::array<float, numBands> releaseStep {};
-    std::array<float, numBands> smoothed {};
+    alignas (16) std::array<float, numBands> current {};
+    alignas (16) std::array<float, numBands> target {};
+    alignas (16) std::array<float, numBands> attackStep {};
+    alignas (16) std::array<float, numBands> releaseStep {};
+    alignas (16) std::array<float, numBands> smoothed {};
     float smoothingCoefficient = 0.0f;
 
-    // Moves every band one sample on. Returns false when nothing moved: then nothing will move
-    // again until a target changes, and the smoothed gains can be used as they are.
-    bool advance() noexcept
+    // Moves every band one sample on.
+    void step() noexcept
     {
-        bool moved = false;
-        for (int b = 0; b < numBands; ++b)
+       #if QUORVANE_GAIN_ENVELOPE_SSE
+        const auto now = _mm_load_ps (current.data());
+        const auto next = rampedLanes (now);
+        const auto smoothedNow = _mm_load_ps (smoothed.data());
+        _mm_store_ps (current.data(), next);
+        _mm_store_ps (smoothed.data(), smoothedLanes (smoothedNow, next));
+       #else
+        for (size_t b = 0; b < numBands; ++b)
         {
-            const float now = current[(size_t) b];
-            const float goal = target[(size_t) b];
-            const float rising = std::min (now + attackStep[(size_t) b], goal);
-            const float falling = std::max (now - releaseStep[(size_t) b], goal);
-            const float next = goal > now ? rising : (now > goal ? falling : now);
-
-            const float smoothedNow = smoothed[(size_t) b];
-            const float smoothedNext = smoothedNow + (next - smoothedNow) * smoothingCoefficient;
-
-            // Exact comparison on purpose: only a true fixed point may be skipped.
-            const std::not_equal_to<float> differs;
-            moved |= differs (next, now) | differs (smoothedNext, smoothedNow);
-            current[(size_t) b] = next;
-            smoothed[(size_t) b] = smoothedNext;
+            const float next = rampedTowards (current[b], target[b], attackStep[b], releaseStep[b]);
+            smoothed[b] = smoothedTowards (smoothed[b], next, smoothingCoefficient);
+            current[b] = next;
         }
-        return moved;
+       #endif
     }
+
+    // True when a step would leave every value as it is: then nothing moves again until a target
+    // changes, and the smoothed gains can be used as they are.
+    bool settled() const noexcept
+    {
+       #if QUORVANE_GAIN_ENVELOPE_SSE
+        const auto now = _mm_load_ps (current.data());
+        const auto next = rampedLanes (now);
+        const auto smoothedNow = _mm_load_ps (smoothed.data());
+        const auto same = _mm_and_ps (_mm_cmpeq_ps (next, now), _mm_cmpeq_ps (smoothedLanes (smoothedNow, next), smoothedNow));
+        return _mm_movemask_ps (same) == 0xf;
+       #else
+        // Exact comparison on purpose: only a true fixed point may be skipped.
+        const std::equal_to<float> same;
+        bool still = true;
+        for (size_t b = 0; b < numBands; ++b)
+        {
+            const float next = rampedTowards (current[b], target[b], attackStep[b], releaseStep[b]);
+            still = still && same (next, current[b]) && same (smoothedTowards (smoothed[b], next, smoothingCoefficient), smoothed[b]);
+        }
+        return still;
+       #endif
+    }
+
+private:
+   #if QUORVANE_GAIN_ENVELOPE_SSE
+    // The per-band rules above, four lanes at a time. mask ? a : b, lane by lane:
+    static __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
+    {
+        return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+    }
+
+    __m128 rampedLanes (__m128 now) const noexcept
+    {
+        const auto goal = _mm_load_ps (target.data());
+        const auto raised = _mm_add_ps (now, _mm_load_ps (attackStep.data()));
+        const auto lowered = _mm_sub_ps (now, _mm_load_ps (releaseStep.data()));
+        const auto rising = select (_mm_cmplt_ps (goal, raised), goal, raised);
+        const auto falling = select (_mm_cmplt_ps (lowered, goal), goal, lowered);
+        return select (_mm_cmpgt_ps (goal, now), rising, select (_mm_cmpgt_ps (now, goal), falling, now));
+    }
+
+    __m128 smoothedLanes (__m128 smoothedNow, __m128 next) const noexcept
+    {
+        const auto coefficient = _mm_set1_ps (smoothingCoefficient);
+        return _mm_add_ps (smoothedNow, _mm_mul_ps (_mm_sub_ps (next, smoothedNow), coefficient));
+    }
+   #endif
 };
 } // namespace quorvane::engine
