@@ -124,6 +124,17 @@ void processBlockOnOff (benchmark::State& state)
     runProcessBlock (state, configureOnOff, true);
 }
 
+// Inlines the filters wherever the processor's own loop gets them inlined, so the two compare.
+QUORVANE_INLINE_CROSSOVERS_HERE void splitInPlace (quorvane::engine::Crossover& split, quorvane::engine::Crossover& low,
+                                                   quorvane::engine::Crossover& high, float* left, float* right, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = quorvane::engine::splitAndSum (split, low, high, 0, left[i], 1.0f, 1.0f, 1.0f, 1.0f);
+        right[i] = quorvane::engine::splitAndSum (split, low, high, 1, right[i], 1.0f, 1.0f, 1.0f, 1.0f);
+    }
+}
+
 void bareSplit (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
@@ -143,13 +154,7 @@ void bareSplit (benchmark::State& state)
     {
         buffer.makeCopyOf (input, true);
         juce::ScopedNoDenormals noDenormals;
-        float* const left = buffer.getWritePointer (0);
-        float* const right = buffer.getWritePointer (1);
-        for (int i = 0; i < blockSize; ++i)
-        {
-            left[i] = quorvane::engine::splitAndSum (split, low, high, 0, left[i], 1.0f, 1.0f, 1.0f, 1.0f);
-            right[i] = quorvane::engine::splitAndSum (split, low, high, 1, right[i], 1.0f, 1.0f, 1.0f, 1.0f);
-        }
+        splitInPlace (split, low, high, buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
     }

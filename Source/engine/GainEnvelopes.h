@@ -46,11 +46,11 @@ struct GainEnvelopes
     void step() noexcept
     {
        #if QUORVANE_GAIN_ENVELOPE_SSE
-        const auto now = _mm_load_ps (current.data());
-        const auto next = rampedLanes (now);
-        const auto smoothedNow = _mm_load_ps (smoothed.data());
+        const Rates rates = loadRates();
+        const auto next = rampedLanes (rates, _mm_load_ps (current.data()));
+        const auto smoothedNext = smoothedLanes (rates, _mm_load_ps (smoothed.data()), next);
         _mm_store_ps (current.data(), next);
-        _mm_store_ps (smoothed.data(), smoothedLanes (smoothedNow, next));
+        _mm_store_ps (smoothed.data(), smoothedNext);
        #else
         for (size_t b = 0; b < numBands; ++b)
         {
@@ -66,10 +66,11 @@ struct GainEnvelopes
     bool settled() const noexcept
     {
        #if QUORVANE_GAIN_ENVELOPE_SSE
+        const Rates rates = loadRates();
         const auto now = _mm_load_ps (current.data());
-        const auto next = rampedLanes (now);
+        const auto next = rampedLanes (rates, now);
         const auto smoothedNow = _mm_load_ps (smoothed.data());
-        const auto same = _mm_and_ps (_mm_cmpeq_ps (next, now), _mm_cmpeq_ps (smoothedLanes (smoothedNow, next), smoothedNow));
+        const auto same = _mm_and_ps (_mm_cmpeq_ps (next, now), _mm_cmpeq_ps (smoothedLanes (rates, smoothedNow, next), smoothedNow));
         return _mm_movemask_ps (same) == 0xf;
        #else
         // Exact comparison on purpose: only a true fixed point may be skipped.
@@ -86,26 +87,38 @@ struct GainEnvelopes
 
 private:
    #if QUORVANE_GAIN_ENVELOPE_SSE
-    // The per-band rules above, four lanes at a time. mask ? a : b, lane by lane:
+    // The per-band rules above, four lanes at a time.
+    struct Rates
+    {
+        __m128 goal, attack, release, coefficient;
+    };
+
+    Rates loadRates() const noexcept
+    {
+        return { _mm_load_ps (target.data()), _mm_load_ps (attackStep.data()), _mm_load_ps (releaseStep.data()),
+                 _mm_set1_ps (smoothingCoefficient) };
+    }
+
+    // mask ? a : b, lane by lane.
     static __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
     {
         return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
     }
 
-    __m128 rampedLanes (__m128 now) const noexcept
+    static __m128 rampedLanes (const Rates& r, __m128 now) noexcept
     {
-        const auto goal = _mm_load_ps (target.data());
-        const auto raised = _mm_add_ps (now, _mm_load_ps (attackStep.data()));
-        const auto lowered = _mm_sub_ps (now, _mm_load_ps (releaseStep.data()));
-        const auto rising = select (_mm_cmplt_ps (goal, raised), goal, raised);
-        const auto falling = select (_mm_cmplt_ps (lowered, goal), goal, lowered);
-        return select (_mm_cmpgt_ps (goal, now), rising, select (_mm_cmpgt_ps (now, goal), falling, now));
+        const auto raised = _mm_add_ps (now, r.attack);
+        const auto lowered = _mm_sub_ps (now, r.release);
+        // minps (a, b) is a < b ? a : b and maxps (a, b) is a > b ? a : b, the very choices of the
+        // per-band rule, NaN and signed zeros included.
+        const auto rising = _mm_min_ps (r.goal, raised);
+        const auto falling = _mm_max_ps (r.goal, lowered);
+        return select (_mm_cmpgt_ps (r.goal, now), rising, select (_mm_cmpgt_ps (now, r.goal), falling, now));
     }
 
-    __m128 smoothedLanes (__m128 smoothedNow, __m128 next) const noexcept
+    static __m128 smoothedLanes (const Rates& r, __m128 smoothedNow, __m128 next) noexcept
     {
-        const auto coefficient = _mm_set1_ps (smoothingCoefficient);
-        return _mm_add_ps (smoothedNow, _mm_mul_ps (_mm_sub_ps (next, smoothedNow), coefficient));
+        return _mm_add_ps (smoothedNow, _mm_mul_ps (_mm_sub_ps (next, smoothedNow), r.coefficient));
     }
    #endif
 };

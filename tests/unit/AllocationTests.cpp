@@ -123,20 +123,37 @@ TEST (Allocation, ProcessBlockNeverAllocates)
     auto surround = audiotest::noise (6, 512, 0.3f, 3, true);
     auto oversized = audiotest::noise (2, 2000, 0.3f, 4, true);
     juce::AudioBuffer<float> empty (2, 0);
+    juce::AudioBuffer<float> noChannels (0, 256);
     juce::MidiBuffer midi;
-    juce::AudioBuffer<float>* blocks[] = { &stereo, &silent, &mono, &surround, &oversized, &empty };
+    juce::AudioBuffer<float>* blocks[] = { &stereo, &silent, &mono, &surround, &oversized, &empty, &noChannels };
+
+    // The gains move sample by sample in some of the counted blocks and stand still in others.
+    const auto gains = [&p] {
+        std::vector<float> all;
+        for (int b = 0; b < numBands; ++b)
+            all.push_back (QuorvaneProcessorTestAccess::envelope (p, b).smoothed);
+        return all;
+    };
+    int blocksWithMovingGains = 0, blocksWithSettledGains = 0;
 
     for (size_t i = 0; i < changes.size(); ++i)
     {
         changes[i]();
         for (auto* block : blocks)
         {
-            CountAllocations scope;
-            p.processBlock (*block, midi);
-            ASSERT_EQ (scope.count(), 0) << "after change " << i << ", block of " << block->getNumChannels() << " x "
-                                         << block->getNumSamples();
+            const auto before = gains();
+            {
+                CountAllocations scope;
+                p.processBlock (*block, midi);
+                ASSERT_EQ (scope.count(), 0) << "after change " << i << ", block of " << block->getNumChannels() << " x "
+                                             << block->getNumSamples();
+            }
+            if (block->getNumSamples() > 0)
+                ++(gains() != before ? blocksWithMovingGains : blocksWithSettledGains);
         }
         transport.advance (512, 48000.0);
     }
     p.setPlayHead (nullptr);
+    EXPECT_GT (blocksWithMovingGains, 0);
+    EXPECT_GT (blocksWithSettledGains, 0);
 }
