@@ -31,18 +31,23 @@ QUORVANE_INLINE_CROSSOVERS_HERE void renderGatedSplit (Crossover& split, Crossov
     // every so many samples costs a little time but never a different sample.
     constexpr int settleCheckInterval = 32;
 
+    // Worked on as a local copy, which the compiler knows no filter state can alias, so the
+    // filters' coefficients and state need not be read again after every envelope step.
+    GainEnvelopes moving = envelopes;
     int i = from;
-    while (i < to && ! envelopes.settled())
+    while (i < to && ! moving.settled())
     {
         for (const int end = std::min (to, i + settleCheckInterval); i < end; ++i)
         {
-            envelopes.step();
-            splitWithGains<stereo> (split, low, high, left, right, i, i + 1, envelopes.smoothed.data());
+            moving.step();
+            splitWithGains<stereo> (split, low, high, left, right, i, i + 1, moving.smoothed.data());
         }
     }
+    envelopes = moving;
 
     // Settled: the gains stay exactly as they are until the next target change.
-    splitWithGains<stereo> (split, low, high, left, right, i, to, envelopes.smoothed.data());
+    const auto gains = moving.smoothed;
+    splitWithGains<stereo> (split, low, high, left, right, i, to, gains.data());
 }
 } // namespace detail
 
