@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "engine/BandSplit.h"
 #include "engine/GainEnvelopes.h"
+#include "engine/GatedSplit.h"
 #include "presets/FactoryPresets.h"
 #include "presets/StateBlob.h"
 #include "editor/PluginEditor.h"
@@ -321,33 +322,6 @@ void QuorvaneAudioProcessor::processPart (juce::AudioBuffer<float>& buffer, int 
     }
     gains.smoothingCoefficient = smoothingCoefficient;
 
-    const auto splitSamples = [this, left, right] (int from, int to, const std::array<float, 4>& g) {
-        for (int i = from; i < to; ++i)
-        {
-            if (left != nullptr)
-                left[i] = quorvane::engine::splitAndSum (crossoverSplit, crossoverLow, crossoverHigh, 0, left[i], g[0], g[1], g[2], g[3]);
-            if (right != nullptr)
-                right[i] = quorvane::engine::splitAndSum (crossoverSplit, crossoverLow, crossoverHigh, 1, right[i], g[0], g[1], g[2], g[3]);
-        }
-    };
-
-    // Renders samples [from, to), within which no target changes.
-    const auto render = [&] (int from, int to) {
-        for (int i = from; i < to;)
-        {
-            const bool moved = gains.advance();
-            const auto g = gains.smoothed;
-            splitSamples (i, i + 1, g);
-            ++i;
-            if (! moved)
-            {
-                // Settled: the gains stay exactly as they are until the next target change.
-                splitSamples (i, to, g);
-                break;
-            }
-        }
-    };
-
     for (int i = 0; i < numSamples;)
     {
         int segmentEnd = numSamples;
@@ -369,7 +343,7 @@ void QuorvaneAudioProcessor::processPart (juce::AudioBuffer<float>& buffer, int 
             segmentEnd = std::min (segmentEnd, nextStepCheck[b]);
         }
 
-        render (i, segmentEnd);
+        quorvane::engine::renderGatedSplit (crossoverSplit, crossoverLow, crossoverHigh, gains, left, right, i, segmentEnd);
         i = segmentEnd;
     }
 

@@ -1,7 +1,13 @@
-// ns per stereo frame at 48 kHz of (a) the whole processBlock with all four bands sequencing at
-// 1/32 with swing and (b) the bare three-filter split with every gain 1, for three block sizes;
-// the run ends with the ratio a/b per block size. On a shared machine run it with
-// --benchmark_repetitions=5 or so: the table then uses each case's fastest repetition.
+// ns per stereo frame at 48 kHz, for three block sizes, of
+//   processBlockFull   the whole processBlock, internal clock, all four bands at 1/32 with swing
+//                      and levels 1 and 0.25;
+//   processBlockOnOff  the whole processBlock under a host play head at 120 BPM, all four bands at
+//                      1/16 switching between levels 1 and 0, so every step change sends two bands
+//                      to 0 and two to 1 and the envelopes spend most of the run moving;
+//   bareSplit          the three-filter split alone with every gain 1.
+// The run ends with a table of each case and its ratio to the bare split per block size. On a
+// shared machine run it with --benchmark_repetitions=5 or so: the table then uses each case's
+// fastest repetition.
 #include "PluginProcessor.h"
 #include "engine/BandSplit.h"
 
@@ -46,12 +52,41 @@ void configureSequencing (QuorvaneAudioProcessor& p)
             setPlain (p, stepParamId (b, s), (s + b) % 3 == 0 ? 1.0f : 0.25f);
 }
 
-void processBlockFull (benchmark::State& state)
+void configureOnOff (QuorvaneAudioProcessor& p)
+{
+    using namespace quorvane::ids;
+    setPlain (p, rate, 4.0f);   // 1/16
+    setPlain (p, steps, 16.0f);
+    for (int b = 0; b < numBands; ++b)
+        for (int s = 0; s < maxSteps; ++s)
+            setPlain (p, stepParamId (b, s), (s + b) % 2 == 0 ? 1.0f : 0.0f);
+}
+
+// A playing host at 120 BPM whose song position moves on by one block per processBlock call.
+struct PlayingHost final : public juce::AudioPlayHead
+{
+    double ppq = 0.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setPpqPosition (ppq);
+        info.setBpm (120.0);
+        return info;
+    }
+};
+
+void runProcessBlock (benchmark::State& state, void (*configure) (QuorvaneAudioProcessor&), bool hostClock)
 {
     const int blockSize = (int) state.range (0);
     QuorvaneAudioProcessor processor;
-    configureSequencing (processor);
+    configure (processor);
+    PlayingHost host;
+    if (hostClock)
+        processor.setPlayHead (&host);
     processor.prepareToPlay (sampleRate, blockSize);
+    const double beatsPerBlock = blockSize * 120.0 / (sampleRate * 60.0);
 
     const auto input = noise (blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -61,18 +96,43 @@ void processBlockFull (benchmark::State& state)
     {
         buffer.makeCopyOf (input, true);
         processor.processBlock (buffer, midi);
+        host.ppq += beatsPerBlock;
     }
 
     for (auto _ : state)
     {
         buffer.makeCopyOf (input, true);
         processor.processBlock (buffer, midi);
+        host.ppq += beatsPerBlock;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
     }
 
+    processor.setPlayHead (nullptr);
+
     state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * blockSize,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void processBlockFull (benchmark::State& state)
+{
+    runProcessBlock (state, configureSequencing, false);
+}
+
+void processBlockOnOff (benchmark::State& state)
+{
+    runProcessBlock (state, configureOnOff, true);
+}
+
+// Inlines the filters wherever the processor's own loop gets them inlined, so the two compare.
+QUORVANE_INLINE_CROSSOVERS_HERE void splitInPlace (quorvane::engine::Crossover& split, quorvane::engine::Crossover& low,
+                                                   quorvane::engine::Crossover& high, float* left, float* right, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = quorvane::engine::splitAndSum (split, low, high, 0, left[i], 1.0f, 1.0f, 1.0f, 1.0f);
+        right[i] = quorvane::engine::splitAndSum (split, low, high, 1, right[i], 1.0f, 1.0f, 1.0f, 1.0f);
+    }
 }
 
 void bareSplit (benchmark::State& state)
@@ -94,13 +154,7 @@ void bareSplit (benchmark::State& state)
     {
         buffer.makeCopyOf (input, true);
         juce::ScopedNoDenormals noDenormals;
-        float* const left = buffer.getWritePointer (0);
-        float* const right = buffer.getWritePointer (1);
-        for (int i = 0; i < blockSize; ++i)
-        {
-            left[i] = quorvane::engine::splitAndSum (split, low, high, 0, left[i], 1.0f, 1.0f, 1.0f, 1.0f);
-            right[i] = quorvane::engine::splitAndSum (split, low, high, 1, right[i], 1.0f, 1.0f, 1.0f, 1.0f);
-        }
+        splitInPlace (split, low, high, buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
     }
@@ -110,9 +164,10 @@ void bareSplit (benchmark::State& state)
 }
 
 BENCHMARK (processBlockFull)->Arg (32)->Arg (128)->Arg (1024);
+BENCHMARK (processBlockOnOff)->Arg (32)->Arg (128)->Arg (1024);
 BENCHMARK (bareSplit)->Arg (32)->Arg (128)->Arg (1024);
 
-// The console output plus, at the end, the full path's cost relative to the bare split.
+// The console output plus, at the end, each case's cost relative to the bare split.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -137,14 +192,25 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto& full = nsPerFrame["processBlockFull"];
         const auto& bare = nsPerFrame["bareSplit"];
-        std::printf ("\n%-10s %18s %18s %8s\n", "block", "processBlock ns/fr", "bare split ns/fr", "a/b");
-        for (const auto& [blockSize, a] : full)
+        const char* cases[] = { "processBlockFull", "processBlockOnOff" };
+        std::printf ("\nns per stereo frame (fastest repetition) and ratio to bareSplit\n%-6s %10s", "block", "bareSplit");
+        for (const auto* name : cases)
+            std::printf (" %18s %7s", name, "ratio");
+        std::printf ("\n");
+        for (const auto& [blockSize, split] : bare)
         {
-            const auto it = bare.find (blockSize);
-            if (it != bare.end() && it->second > 0.0)
-                std::printf ("%-10d %18.2f %18.2f %8.3f\n", blockSize, a, it->second, a / it->second);
+            std::printf ("%-6d %10.2f", blockSize, split);
+            for (const auto* name : cases)
+            {
+                const auto& results = nsPerFrame[name];
+                const auto it = results.find (blockSize);
+                if (it != results.end() && split > 0.0)
+                    std::printf (" %18.2f %7.3f", it->second, it->second / split);
+                else
+                    std::printf (" %18s %7s", "-", "-");
+            }
+            std::printf ("\n");
         }
         std::fflush (stdout);
     }

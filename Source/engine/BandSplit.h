@@ -24,6 +24,15 @@ float maximumCutoff (double sampleRate) noexcept;
 // the sample rate.
 CrossoverCutoffs sortedCutoffs (float a, float b, float c, double sampleRate) noexcept;
 
+// For a function that loops over samples: every call in it is inlined where the body can be
+// seen, JUCE's crossover filter included once link-time optimisation shows it (its module defines
+// it out of line, and GCC's size limits would leave it a call). The function itself stays one.
+#if defined (__GNUC__)
+ #define QUORVANE_INLINE_CROSSOVERS_HERE __attribute__ ((noinline, flatten))
+#else
+ #define QUORVANE_INLINE_CROSSOVERS_HERE
+#endif
+
 // One sample of one channel through the three filters, each band weighted by its gain and
 // summed in band order.
 inline float splitAndSum (Crossover& split, Crossover& low, Crossover& high, int channel, float x,

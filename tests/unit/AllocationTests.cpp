@@ -126,15 +126,31 @@ TEST (Allocation, ProcessBlockNeverAllocates)
     auto oversizedMono = audiotest::noise (1, 1500, 0.3f, 5);
     auto oversizedSurround = audiotest::noise (6, 1100, 0.3f, 6, true);
     juce::AudioBuffer<float> empty (2, 0);
+    juce::AudioBuffer<float> noChannels (0, 256);
     juce::MidiBuffer midi;
-    juce::AudioBuffer<float>* blocks[] = { &stereo, &silent, &mono, &surround, &oversized, &oversizedMono, &oversizedSurround, &empty };
+    juce::AudioBuffer<float>* blocks[] = { &stereo, &silent, &mono, &surround, &oversized, &oversizedMono, &oversizedSurround,
+                                           &empty, &noChannels };
+
+    // The gains move sample by sample in some of the counted blocks and stand still in others.
+    const auto gains = [&p] {
+        std::vector<float> all;
+        for (int b = 0; b < numBands; ++b)
+            all.push_back (QuorvaneProcessorTestAccess::envelope (p, b).smoothed);
+        return all;
+    };
+    int blocksWithMovingGains = 0, blocksWithSettledGains = 0;
 
     const auto processEachBlock = [&] (const std::string& when) {
         for (auto* block : blocks)
         {
-            CountAllocations scope;
-            p.processBlock (*block, midi);
-            ASSERT_EQ (scope.count(), 0) << when << ", block of " << block->getNumChannels() << " x " << block->getNumSamples();
+            const auto before = gains();
+            {
+                CountAllocations scope;
+                p.processBlock (*block, midi);
+                ASSERT_EQ (scope.count(), 0) << when << ", block of " << block->getNumChannels() << " x " << block->getNumSamples();
+            }
+            if (block->getNumSamples() > 0)
+                ++(gains() != before ? blocksWithMovingGains : blocksWithSettledGains);
         }
     };
 
@@ -151,4 +167,6 @@ TEST (Allocation, ProcessBlockNeverAllocates)
     transport.playing = false;
     processEachBlock ("announced 1, internal clock");
     p.setPlayHead (nullptr);
+    EXPECT_GT (blocksWithMovingGains, 0);
+    EXPECT_GT (blocksWithSettledGains, 0);
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 using quorvane::ids::BandSetting;
@@ -151,7 +152,109 @@ void runScenario (double sampleRate, int maxBlock, int blocks, int seed, int lon
     }
     processor.setPlayHead (nullptr);
 }
+// A scene for the per-sample envelope path: a pattern under a host playing at 120 BPM, rendered
+// in blocks whose sizes and channel counts cycle through the given lists, with a change of
+// parameters before some blocks.
+struct GatedScene
+{
+    const char* name;
+    int rateIndex;                                        // 4 = 1/16, 5 = 1/32
+    std::function<float (int band, int step)> level;
+    std::vector<int> blockSizes;
+    std::vector<int> channelCounts;
+    int length;                                           // samples
+    std::function<void (QuorvaneAudioProcessor&, int block)> beforeBlock = {};
+};
+
+void renderGatedScene (const GatedScene& scene)
+{
+    SCOPED_TRACE (scene.name);
+    constexpr double sampleRate = 48000.0;
+
+    QuorvaneAudioProcessor processor;
+    ReferenceEngine reference (processor.apvts);
+    ScriptedPlayHead transport;
+    processor.setPlayHead (&transport);
+
+    for (int b = 0; b < quorvane::ids::numBands; ++b)
+        for (int s = 0; s < quorvane::ids::maxSteps; ++s)
+            audiotest::setPlain (processor, quorvane::ids::stepParamId (b, s), scene.level (b, s));
+    audiotest::setPlain (processor, quorvane::ids::rate, (float) scene.rateIndex);
+
+    const int maxBlock = *std::max_element (scene.blockSizes.begin(), scene.blockSizes.end());
+    processor.prepareToPlay (sampleRate, maxBlock);
+    reference.prepare (sampleRate, maxBlock);
+
+    juce::MidiBuffer midi;
+    for (int block = 0, done = 0; done < scene.length; ++block)
+    {
+        const int samples = scene.blockSizes[(size_t) block % scene.blockSizes.size()];
+        const int channels = scene.channelCounts[(size_t) block % scene.channelCounts.size()];
+        if (scene.beforeBlock)
+            scene.beforeBlock (processor, block);
+
+        auto ours = audiotest::noise (channels, samples, 0.5f, block, true);
+        auto theirs = ours;
+        processor.processBlock (ours, midi);
+        reference.process (theirs, &transport);
+
+        for (int c = 0; c < channels; ++c)
+            ASSERT_TRUE (audiotest::sameSamples (ours, c, theirs, c)) << "block " << block << " channel " << c;
+        for (int b = 0; b < 4; ++b)
+            ASSERT_EQ (processor.currentStep[(size_t) b].load(), reference.currentStep[(size_t) b]) << "block " << block;
+
+        transport.advance (samples, sampleRate);
+        done += samples;
+    }
+
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto e = QuorvaneProcessorTestAccess::envelope (processor, b);
+        EXPECT_TRUE (audiotest::sameFloat (e.current, reference.envelopes[(size_t) b].current)) << "band " << b;
+        EXPECT_TRUE (audiotest::sameFloat (e.target, reference.envelopes[(size_t) b].target)) << "band " << b;
+        EXPECT_TRUE (audiotest::sameFloat (e.smoothed, reference.smoothedGain[(size_t) b])) << "band " << b;
+    }
+    processor.setPlayHead (nullptr);
+}
 } // namespace
+
+// Gains that move every sample for whole steps: bands switched between full level and silence
+// (a fall to 0 keeps the smoothing busy until it underflows, longer than a 1/16 step), steps that
+// land inside blocks, ramps whose rate changes half way, and blocks of odd sizes, one sample,
+// mono and no channels at all. The bound is zero: every sample, step and gain is the reference's
+// bit for bit. (Up to 1e-6 would have been acceptable; the block loop keeps the reference's
+// arithmetic, so nothing short of identity is.)
+TEST (ReferenceEquivalence, GatedScenesGiveIdenticalSamples)
+{
+    const auto onOff = [] (int band, int step) { return (step + band) % 2 == 0 ? 1.0f : 0.0f; };
+    const GatedScene scenes[] = {
+        { "on/off at 1/16 on every band", 4, onOff, { 97 }, { 2 }, 60000 },
+        { "steps to 0 and to 1 inside blocks, 1/32", 5,
+          [] (int band, int step) { return (step + band) % 3 == 0 ? 1.0f : 0.0f; }, { 1031, 7, 480, 1, 2999 }, { 2 }, 60000 },
+        { "quarter level and silence, depth 0.8", 4,
+          [] (int band, int step) { return step % 2 == 0 ? 0.25f : (band % 2 == 0 ? 0.0f : 1.0f); }, { 333 }, { 2 }, 40000,
+          [] (QuorvaneAudioProcessor& p, int block) {
+              if (block == 0)
+                  for (int b = 0; b < 4; ++b)
+                      audiotest::setBand (p, b, BandSetting::depth, 0.8f);
+          } },
+        { "attack and release change in the middle of ramps", 4, onOff, { 509, 64 }, { 2 }, 60000,
+          [] (QuorvaneAudioProcessor& p, int block) {
+              // Slow ramps first, then fast ones while the slow ones are still under way.
+              const std::pair<float, float> times[] = { { 200.0f, 400.0f }, { 0.0f, 1.5f }, { 35.0f, 3.0f }, { 2.0f, 120.0f } };
+              if (block % 23 == 0)
+              {
+                  const auto& [attackMs, releaseMs] = times[(size_t) (block / 23) % 4];
+                  audiotest::setPlain (p, quorvane::ids::attack, attackMs);
+                  audiotest::setPlain (p, quorvane::ids::release, releaseMs);
+              }
+          } },
+        { "stereo, mono and no channels in turn", 4, onOff, { 256, 129, 64 }, { 2, 1, 0, 2, 0 }, 50000 },
+    };
+
+    for (const auto& scene : scenes)
+        renderGatedScene (scene);
+}
 
 TEST (ReferenceEquivalence, RandomSessionsGiveIdenticalSamples)
 {
