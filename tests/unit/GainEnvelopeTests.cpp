@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -22,6 +23,13 @@ float pick (juce::Random& random)
                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                               std::numeric_limits<float>::quiet_NaN() };
     return random.nextInt (3) == 0 ? random.nextFloat() : awkward[random.nextInt ((int) std::size (awkward))];
+}
+
+// Same bits, except that any NaN matches any NaN: which of two NaN operands an addition passes
+// on depends on the operand order, which the compiler is free to swap.
+bool sameValue (float a, float b)
+{
+    return (std::isnan (a) && std::isnan (b)) || audiotest::sameFloat (a, b);
 }
 } // namespace
 
@@ -62,8 +70,8 @@ TEST (GainEnvelopes, EveryLaneFollowsThePerBandRuleBitForBit)
         e.step();
         for (size_t b = 0; b < 4; ++b)
         {
-            ASSERT_TRUE (audiotest::sameFloat (e.current[b], expected.current[b])) << "trial " << trial << " band " << b;
-            ASSERT_TRUE (audiotest::sameFloat (e.smoothed[b], expected.smoothed[b])) << "trial " << trial << " band " << b;
+            ASSERT_TRUE (sameValue (e.current[b], expected.current[b])) << "trial " << trial << " band " << b;
+            ASSERT_TRUE (sameValue (e.smoothed[b], expected.smoothed[b])) << "trial " << trial << " band " << b;
         }
     }
     // Both answers of settled() were asked for.
