@@ -22,7 +22,10 @@ case "$variant" in
              # JUCE's juce_vst3_helper loads the instrumented module during the build to write
              # moduleinfo.json. Memory the system libraries keep must not fail that step; a leak
              # or memory error of the plug-in's own still does.
-             export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp" ;;
+             export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp"
+             # See tests/sanitizers/SanitizerEnvironment.cmake: loading the module must not
+             # crash the leak check at exit.
+             export ASAN_OPTIONS="intercept_tls_get_addr=0" ;;
     tsan)    build="$base-tsan"
              args+=(-DQUORVANE_SANITIZE=thread -DQUORVANE_BUILD_BENCHMARKS=OFF) ;;
     fuzz)    build="$base-fuzz"
