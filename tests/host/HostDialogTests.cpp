@@ -4,6 +4,7 @@
 #include "EditorHarness.h"
 #include "FakeDialog.h"
 #include "HostParameters.h"
+#include "PresetFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -27,33 +28,21 @@ inline void PrintTo (const File& file, std::ostream* os)
 
 namespace
 {
+using host::factoryPresetList;
 using host::FakeDialog;
+using host::presetsFolder;
+using host::snapshot;
+using host::userPresetsFolder;
 
-juce::File presetsFolder() { return host::homeFolder().getChildFile ("Library/Quorvane/Presets"); }
-juce::File userFolder() { return presetsFolder().getChildFile ("User"); }
 // Where a person might keep preset files of their own, outside the presets folder.
 juce::File elsewhere() { return host::homeFolder().getChildFile ("Elsewhere"); }
 
-const juce::StringArray factoryNames { "Ambient Shimmer", "Bass Foundation", "Classic Sidechain", "Dubstep Pulse",
-                                       "Euclidean Groove", "Half-Time Feel", "Hi-Hat Chop", "Init", "Phase Cascade",
-                                       "Polymetric Machine", "Trance Gate 16th", "Triplet Bounce" };
-
-juce::StringArray factoryNamesWith (const juce::String& name)
+juce::StringArray factoryListWith (const juce::String& name)
 {
-    auto names = factoryNames;
+    auto names = factoryPresetList;
     names.add (name);
     names.sort (true);
     return names;
-}
-
-// Every file under the folders, with its contents.
-std::map<juce::String, juce::String> snapshot (std::initializer_list<juce::File> folders)
-{
-    std::map<juce::String, juce::String> files;
-    for (const auto& folder : folders)
-        for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*"))
-            files[f.getFullPathName()] = f.loadFileAsString();
-    return files;
 }
 
 std::set<juce::String> changedFiles (const std::map<juce::String, juce::String>& before,
@@ -186,12 +175,12 @@ protected:
         host::fakeDialog();
         hostWorkingDirectory = juce::File::getCurrentWorkingDirectory();
         // What an earlier test of this process saved.
-        ASSERT_TRUE (userFolder().deleteRecursively() && elsewhere().deleteRecursively());
+        ASSERT_TRUE (userPresetsFolder().deleteRecursively() && elsewhere().deleteRecursively());
         ASSERT_TRUE (elsewhere().createDirectory());
         EditorTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ (presetsFolder().getChildFile ("Factory").findChildFiles (juce::File::findFiles, false, "*.json").size(), 12);
+        ASSERT_TRUE (host::factoryPresetsInstalled());
         ASSERT_TRUE (openEditor());
         ASSERT_TRUE (waitForPresetBar());
     }
@@ -303,30 +292,30 @@ TEST_F (HostDialogs, EachClosedDialogIsAnsweredOnceWithItsOutcome)
         float loadedMix = 0, loadedSwing = 0;  // what a load that works sets
     };
 
-    const auto nightDrive = userFolder().getChildFile ("Night Drive.json");
+    const auto nightDrive = userPresetsFolder().getChildFile ("Night Drive.json");
     const juce::String cafeNoir (juce::CharPointer_UTF8 ("Caf\xc3\xa9 Noir"));   // "Café Noir"
-    const auto withNightDrive = factoryNamesWith ("Night Drive");
+    const auto withNightDrive = factoryListWith ("Night Drive");
     auto withBoth = withNightDrive;
     withBoth.add (cafeNoir);
     withBoth.sort (true);
 
     const Row rows[] = {
-        { "save, cancelled, before any user preset", Button::save, presetsFolder(), {}, {}, {}, "Default", factoryNames },
+        { "save, cancelled, before any user preset", Button::save, presetsFolder(), {}, {}, {}, "Default", factoryPresetList },
         { "save to another folder with another extension", Button::save, presetsFolder(),
           elsewhere().getChildFile ("Night Drive.txt"), "Night Drive", {}, "Night Drive", withNightDrive },
-        { "save under a factory preset's name", Button::save, userFolder(),
-          userFolder().getChildFile ("Init.json"), {}, {}, "Night Drive", withNightDrive },
-        { "save over an existing user preset", Button::save, userFolder(), nightDrive, "Night Drive", 0.37f, "Night Drive", withNightDrive },
-        { "load, cancelled", Button::load, userFolder(), {}, {}, {}, "Night Drive", withNightDrive },
-        { "load a preset file from outside the presets folder", Button::load, userFolder(),
+        { "save under a factory preset's name", Button::save, userPresetsFolder(),
+          userPresetsFolder().getChildFile ("Init.json"), {}, {}, "Night Drive", withNightDrive },
+        { "save over an existing user preset", Button::save, userPresetsFolder(), nightDrive, "Night Drive", 0.37f, "Night Drive", withNightDrive },
+        { "load, cancelled", Button::load, userPresetsFolder(), {}, {}, {}, "Night Drive", withNightDrive },
+        { "load a preset file from outside the presets folder", Button::load, userPresetsFolder(),
           mySound, "My Sound", {}, "My Sound", withNightDrive, 0.3f, 0.65f },
-        { "load a file that is not a JSON object", Button::load, userFolder(), notAnObject, {}, {}, "My Sound", withNightDrive },
-        { "load a file that is not there", Button::load, userFolder(),
+        { "load a file that is not a JSON object", Button::load, userPresetsFolder(), notAnObject, {}, {}, "My Sound", withNightDrive },
+        { "load a file that is not there", Button::load, userPresetsFolder(),
           elsewhere().getChildFile ("Gone.json"), {}, {}, "My Sound", withNightDrive },
         // Names reach the page through the web view's messages, which must carry them whole.
-        { "save a name beyond ASCII", Button::save, userFolder(),
-          userFolder().getChildFile (cafeNoir + ".json"), cafeNoir, {}, cafeNoir, withBoth },
-        { "load a file named beyond ASCII", Button::load, userFolder(),
+        { "save a name beyond ASCII", Button::save, userPresetsFolder(),
+          userPresetsFolder().getChildFile (cafeNoir + ".json"), cafeNoir, {}, cafeNoir, withBoth },
+        { "load a file named beyond ASCII", Button::load, userPresetsFolder(),
           beyondAscii, nuitEtoilee, {}, nuitEtoilee, withBoth, 0.45f, 0.2f },
     };
 
@@ -378,7 +367,7 @@ TEST_F (HostDialogs, EachClosedDialogIsAnsweredOnceWithItsOutcome)
         // A save writes exactly the user folder's file of the base name, whatever folder and
         // extension were chosen; nothing else, and no load, writes a file.
         const auto written = changedFiles (filesBefore, snapshot ({ presetsFolder(), elsewhere() }));
-        const auto savedFile = userFolder().getChildFile (row.answeredName + ".json");
+        const auto savedFile = userPresetsFolder().getChildFile (row.answeredName + ".json");
         if (succeeds && row.button == Button::save)
         {
             EXPECT_EQ (written, std::set<juce::String> { savedFile.getFullPathName() });

@@ -1,6 +1,7 @@
 // The editor as a DAW opens it: its window, its page, and the bridge between page and plug-in.
 #include "EditorHarness.h"
 #include "FakeDialog.h"
+#include "PresetFiles.h"
 #include "ScriptedPlayHead.h"
 #include "HostParameters.h"
 
@@ -456,21 +457,7 @@ TEST_F (HostEditor, TwoInstancesShowTwoIndependentEditors)
 
 namespace
 {
-juce::File presetsFolder() { return host::homeFolder().getChildFile ("Library/Quorvane/Presets"); }
-
-bool factoryPresetsInstalled()
-{
-    return presetsFolder().getChildFile ("Factory").findChildFiles (juce::File::findFiles, false, "*.json").size() == 12;
-}
-
-// Every file under a folder with its size and contents, to see that nothing was touched.
-std::map<juce::String, juce::String> snapshot (const juce::File& folder)
-{
-    std::map<juce::String, juce::String> files;
-    for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*"))
-        files[f.getFullPathName()] = f.loadFileAsString();
-    return files;
-}
+using host::presetsFolder;
 
 // An open editor on an instance whose preset manager has installed the factory presets.
 class HostEditorPresets : public host::EditorTest
@@ -481,7 +468,7 @@ protected:
         EditorTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE (factoryPresetsInstalled());
+        ASSERT_TRUE (host::factoryPresetsInstalled());
         ASSERT_TRUE (openEditor());
     }
 };
@@ -491,9 +478,7 @@ TEST_F (HostEditorPresets, FunctionsWorkOnThePresetsFolder)
 {
     auto& editor = *session;
 
-    const juce::StringArray factory { "Ambient Shimmer", "Bass Foundation", "Classic Sidechain", "Dubstep Pulse",
-                                      "Euclidean Groove", "Half-Time Feel", "Hi-Hat Chop", "Init", "Phase Cascade",
-                                      "Polymetric Machine", "Trance Gate 16th", "Triplet Bounce" };
+    const auto& factory = host::factoryPresetList;
     auto r = host::callNative (editor, "getPresetList");
     ASSERT_TRUE (r.ok) << r.error;
     EXPECT_EQ (asStrings (r.value), factory);
@@ -554,7 +539,7 @@ TEST_F (HostEditorPresets, HostileNamesAreRefusedAndTouchNoFile)
     // A user preset for a name with a separator to reach.
     ASSERT_TRUE (host::callNative (editor, "savePreset", "'Keep'").value == juce::var (true));
 
-    const auto before = snapshot (home);
+    const auto before = host::snapshot ({ home });
     const auto absolute = home.getChildFile ("absolute-bait").getFullPathName();
     const juce::String names[] = { "../bait", "../../bait", "../../../../bait", "..", ".", "User/../Keep", "sub/Keep",
                                    absolute, "/", "Keep/", "~", "~/bait" };
@@ -571,7 +556,7 @@ TEST_F (HostEditorPresets, HostileNamesAreRefusedAndTouchNoFile)
         }
     }
 
-    EXPECT_EQ (snapshot (home), before);
+    EXPECT_EQ (host::snapshot ({ home }), before);
     const auto r = host::callNative (editor, "getCurrentPreset");
     EXPECT_EQ (r.value.toString(), juce::String ("Keep"));
 }

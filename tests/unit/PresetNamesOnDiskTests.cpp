@@ -20,6 +20,31 @@ const juce::String ordinaryNames[] = {
     "Verse: Soft", "A\\B", " Leading blank", "Trailing blank ", "tab\there", utf8 ("Gr\xc3\xbc\xc3\x9f" "e Bass"),
     utf8 ("\xf0\x9f\x8e\x9b Pump"), "<img src=x onerror=alert(1)>", "C:drive", "..\\up",
 };
+
+// Steps through the list as the page does (select, then load what was named), from the current
+// preset, once round in each direction: every entry must load, be visited once, and the last step
+// must come back to where it started.
+::testing::AssertionResult stepsComeRound (VarnholtPresetManager& manager, const juce::StringArray& list)
+{
+    const auto start = manager.getCurrentPresetName();
+    for (const int direction : { 1, -1 })
+    {
+        juce::StringArray visited;
+        for (int i = 0; i < list.size(); ++i)
+        {
+            const auto name = direction > 0 ? manager.selectNextPreset() : manager.selectPreviousPreset();
+            if (! manager.loadPreset (name))
+                return ::testing::AssertionFailure() << "direction " << direction << ": " << name.quoted() << " does not load";
+            visited.add (name);
+        }
+        if (visited[visited.size() - 1] != start)
+            return ::testing::AssertionFailure() << "direction " << direction << " ends at " << visited[visited.size() - 1].quoted();
+        visited.sort (true);
+        if (visited != list)
+            return ::testing::AssertionFailure() << "direction " << direction << " visits " << visited.joinIntoString (" | ");
+    }
+    return ::testing::AssertionSuccess();
+}
 } // namespace
 
 TEST (PresetNamesOnDisk, OrdinaryFileNamesSaveListLoadStepAndDelete)
@@ -49,23 +74,8 @@ TEST (PresetNamesOnDisk, OrdinaryFileNamesSaveListLoadStepAndDelete)
     const auto list = manager.getPresetList();
     EXPECT_EQ (list.size(), 12 + (int) std::size (ordinaryNames));
 
-    // Stepped through as the page does (select, then load what was named), each direction
-    // visits every entry once and comes back round.
-    for (const int direction : { 1, -1 })
-    {
-        SCOPED_TRACE (direction);
-        ASSERT_TRUE (manager.loadPreset ("Init"));
-        juce::StringArray visited;
-        for (int i = 0; i < list.size(); ++i)
-        {
-            const auto name = direction > 0 ? manager.selectNextPreset() : manager.selectPreviousPreset();
-            ASSERT_TRUE (manager.loadPreset (name)) << name.quoted();
-            visited.add (name);
-        }
-        EXPECT_EQ (visited[visited.size() - 1], juce::String ("Init"));
-        visited.sort (true);
-        EXPECT_EQ (visited, list);
-    }
+    ASSERT_TRUE (manager.loadPreset ("Init"));
+    EXPECT_TRUE (stepsComeRound (manager, list));
 
     for (const auto& name : ordinaryNames)
     {
@@ -114,19 +124,7 @@ TEST (PresetNamesOnDisk, EveryListedPresetLoadsAndSteppingComesRound)
     }
 
     ASSERT_TRUE (manager.loadPreset (list[0]));
-    for (const int direction : { 1, -1 })
-    {
-        juce::StringArray visited;
-        for (int i = 0; i < list.size(); ++i)
-        {
-            const auto name = direction > 0 ? manager.selectNextPreset() : manager.selectPreviousPreset();
-            ASSERT_TRUE (manager.loadPreset (name)) << name.quoted();
-            visited.add (name);
-        }
-        EXPECT_EQ (visited[visited.size() - 1], list[0]);
-        visited.sort (true);
-        EXPECT_EQ (visited, list);
-    }
+    EXPECT_TRUE (stepsComeRound (manager, list));
 
     for (const auto& name : list)
     {

@@ -152,6 +152,7 @@ void runScenario (double sampleRate, int maxBlock, int blocks, int seed, int lon
     }
     processor.setPlayHead (nullptr);
 }
+
 // A scene for the per-sample envelope path: a pattern under a host playing at 120 BPM, rendered
 // in blocks whose sizes and channel counts cycle through the given lists, with a change of
 // parameters before some blocks.
