@@ -16,6 +16,17 @@ void log (const juce::String& message)
 {
     juce::Logger::writeToLog ("[PresetManager] " + message);
 }
+
+// The file's document when it is one applyPresetJson takes (a JSON object); a void var for
+// anything else, a missing file included.
+juce::var applicableDocumentIn (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    auto document = readPresetFile (file);
+    return document.getDynamicObject() != nullptr ? document : juce::var();
+}
 } // namespace
 
 VarnholtPresetManager::VarnholtPresetManager (juce::AudioProcessorValueTreeState& state, const juce::String& name)
@@ -120,23 +131,35 @@ bool VarnholtPresetManager::savePreset (const juce::String& name)
     return true;
 }
 
-bool VarnholtPresetManager::loadPreset (const juce::String& name)
+std::optional<juce::File> VarnholtPresetManager::presetFileFor (const juce::String& name) const
 {
     const auto userFile = userFileFor (name);
     if (! userFile)
+        return std::nullopt;
+
+    const auto factoryFile = presetFileIn (factoryFolder(), name);
+    return factoryFile.existsAsFile() ? factoryFile : *userFile;
+}
+
+bool VarnholtPresetManager::canLoad (const juce::String& name) const
+{
+    const auto file = presetFileFor (name);
+    return file && ! applicableDocumentIn (*file).isVoid();
+}
+
+bool VarnholtPresetManager::loadPreset (const juce::String& name)
+{
+    const auto file = presetFileFor (name);
+    if (! file)
         return false;
 
-    auto file = presetFileIn (factoryFolder(), name);
-    if (! file.existsAsFile())
-        file = *userFile;
-
-    if (! file.existsAsFile())
+    if (! file->existsAsFile())
     {
         log ("Preset not found: " + name);
         return false;
     }
 
-    if (! applyPresetJson (readPresetFile (file)))
+    if (! applyPresetJson (applicableDocumentIn (*file)))
         return false;
 
     setCurrentPresetName (name);
@@ -207,15 +230,27 @@ juce::StringArray VarnholtPresetManager::getPresetList() const
 juce::String VarnholtPresetManager::selectNextPreset() const { return neighbourInList (1); }
 juce::String VarnholtPresetManager::selectPreviousPreset() const { return neighbourInList (-1); }
 
+// An entry whose file cannot be loaded is passed over: named, its load would fail, the current
+// name would stay, and every later step would name it again. Only the files passed over are read.
 juce::String VarnholtPresetManager::neighbourInList (int direction) const
 {
     const auto names = getPresetList();
     const auto current = getCurrentPresetName();
-    if (names.isEmpty())
-        return current;
-
+    const auto count = names.size();
     const auto index = names.indexOf (current);
-    return index < 0 ? names[0] : names[(index + names.size() + direction) % names.size()];
+
+    if (index < 0)
+    {
+        for (const auto& name : names)
+            if (canLoad (name))
+                return name;
+        return current;
+    }
+
+    for (int step = 1; step < count; ++step)
+        if (const auto& name = names[(index + count + direction * step) % count]; canLoad (name))
+            return name;
+    return current;
 }
 
 juce::String VarnholtPresetManager::getCurrentPresetName() const

@@ -25,6 +25,8 @@ public:
     bool deletePreset (const juce::String& name);
 
     juce::StringArray getPresetList() const;
+    // The neighbouring preset in the list that loads, skipping any that does not; the current
+    // name when none does. Loads nothing.
     juce::String selectNextPreset() const;
     juce::String selectPreviousPreset() const;
     juce::String getCurrentPresetName() const;
@@ -40,6 +42,8 @@ private:
     juce::File factoryFolder() const;
     juce::File userFolder() const;
     std::optional<juce::File> userFileFor (const juce::String& name) const;   // logs a name it refuses
+    std::optional<juce::File> presetFileFor (const juce::String& name) const;  // the Factory file wins
+    bool canLoad (const juce::String& name) const;                             // as loadPreset would, applying nothing
     juce::String neighbourInList (int direction) const;
     void setCurrentPresetName (const juce::String& name);
 

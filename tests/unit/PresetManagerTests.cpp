@@ -1,6 +1,7 @@
 // The preset manager's operations on the preset folders: outcomes, current name, log lines,
 // list order and stepping.
 #include "PresetTestSupport.h"
+#include "presets/PresetDocument.h"
 
 using namespace presettest;
 
@@ -27,6 +28,83 @@ void writeUserFile (const ScopedHome& home, const juce::String& name, const juce
     const auto file = home.user().getChildFile (name + ".json");
     file.create();
     file.replaceWithText (content);
+}
+
+enum class Unloadable { malformedJson, binaryBytes, overSizeLimit, danglingLink, notAnObject };
+
+// A User file of that name which the list shows but loadPreset cannot load.
+void putUnloadableUserFile (const ScopedHome& home, const juce::String& name, Unloadable kind)
+{
+    const juce::String preset = R"({"parameters": {"mix": 0.5}})";
+    const auto file = home.user().getChildFile (name + ".json");
+    ASSERT_TRUE (home.user().createDirectory());
+    switch (kind)
+    {
+        case Unloadable::malformedJson:
+            ASSERT_TRUE (file.replaceWithText (preset.dropLastCharacters (1)));
+            break;
+        case Unloadable::binaryBytes:
+        {
+            const unsigned char bytes[] = { 0x7b, 0x00, 0xff, 0xfe, 0x80, 0x22, 0xc3, 0x7d };
+            ASSERT_TRUE (file.replaceWithData (bytes, sizeof (bytes)));
+            break;
+        }
+        case Unloadable::overSizeLimit:
+        {
+            // The reader would stop at the NUL that ends the hole and load the preset before it.
+            ASSERT_TRUE (file.replaceWithText (preset));
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            ASSERT_TRUE (out.setPosition (quorvane::presets::maxPresetFileBytes));
+            out.writeByte (0);
+            out.flush();
+            ASSERT_GT (file.getSize(), quorvane::presets::maxPresetFileBytes);
+            break;
+        }
+        case Unloadable::danglingLink:
+        {
+            const auto target = home.home().getChildFile ("moved away.json");
+            ASSERT_TRUE (target.createSymbolicLink (file, true));
+            ASSERT_FALSE (target.exists());
+            break;
+        }
+        case Unloadable::notAnObject:
+            ASSERT_TRUE (file.replaceWithText ("[" + preset + "]"));
+            break;
+    }
+}
+
+// Presses next (direction 1) or previous (-1) once per entry as the page does: select, then load
+// what was named. Each press must leave everything as it was, name another preset than the
+// current one, and that preset must load; together the presses must reach every loadable entry.
+::testing::AssertionResult stepsPassOver (QuorvaneAudioProcessor& p, int direction, const juce::StringArray& unloadable)
+{
+    auto& manager = p.presetManager;
+    const auto list = manager.getPresetList();
+    juce::StringArray reached;
+    for (int press = 1; press <= list.size(); ++press)
+    {
+        const auto before = Snapshot::of (p);
+        const auto name = direction > 0 ? manager.selectNextPreset() : manager.selectPreviousPreset();
+        const auto failure = [&] { return ::testing::AssertionFailure() << "press " << press << " from " << before.presetName.quoted() << " names " << name.quoted(); };
+        if (! (Snapshot::of (p) == before))
+            return failure() << " and changed the state";
+        if (unloadable.contains (name))
+            return failure() << ", which cannot load";
+        if (name == before.presetName)
+            return failure() << ", the current preset";
+        if (! manager.loadPreset (name))
+            return failure() << ", which does not load";
+        reached.addIfNotAlreadyThere (name);
+    }
+
+    auto loadable = list;
+    for (const auto& name : unloadable)
+        loadable.removeString (name);
+    reached.sort (true);
+    if (reached != loadable)
+        return ::testing::AssertionFailure() << "reached " << reached.joinIntoString (" | ");
+    return ::testing::AssertionSuccess();
 }
 } // namespace
 
@@ -258,6 +336,80 @@ TEST (PresetManager, NextAndPreviousWrapAroundAndChangeNothing)
         EXPECT_EQ (p.presetManager.selectNextPreset(), juce::String (c.next));
         EXPECT_EQ (p.presetManager.selectPreviousPreset(), juce::String (c.previous));
         EXPECT_EQ (p.presetManager.getCurrentPresetName(), juce::String (c.current));
+    }
+}
+
+// A file in the User folder that cannot be loaded stays listed, but stepping passes over it:
+// named, its load would fail, the current name would stay, and every later press would name it
+// again.
+TEST (PresetManager, NextAndPreviousPassOverFilesThatCannotLoad)
+{
+    struct Case
+    {
+        const char* description;
+        std::vector<std::pair<const char*, Unloadable>> userFiles;
+        const char* start;
+    };
+    const Case cases[] = {
+        { "malformed JSON", { { "Cracked", Unloadable::malformedJson } }, "Init" },
+        { "binary bytes", { { "Garbled", Unloadable::binaryBytes } }, "Init" },
+        { "a file over the size limit", { { "Huge", Unloadable::overSizeLimit } }, "Init" },
+        { "a link to nothing", { { "Gone", Unloadable::danglingLink } }, "Init" },
+        { "JSON that is not an object", { { "List", Unloadable::notAnObject } }, "Init" },
+        { "one of each in a row at the head of the list, from a name not in it",
+          { { "Aa 1", Unloadable::malformedJson }, { "Aa 2", Unloadable::binaryBytes }, { "Aa 3", Unloadable::overSizeLimit }, { "Aa 4", Unloadable::danglingLink }, { "Aa 5", Unloadable::notAnObject } },
+          "Default" },
+        // The Factory file of a name is the one loaded, so a broken User file under it is no reason to pass over it.
+        { "a broken User file under a factory name", { { "Init", Unloadable::malformedJson }, { "Cracked", Unloadable::malformedJson } }, "Init" },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const int direction : { 1, -1 })
+        {
+            SCOPED_TRACE (juce::String (c.description) + (direction > 0 ? ", next" : ", previous"));
+            ScopedHome home;
+            QuorvaneAudioProcessor p;
+            auto& manager = p.presetManager;
+
+            juce::StringArray unloadable;
+            for (const auto& [name, kind] : c.userFiles)
+            {
+                putUnloadableUserFile (home, name, kind);
+                if (! manager.isFactoryPreset (name))
+                    unloadable.add (name);
+            }
+            const auto list = manager.getPresetList();
+            for (const auto& name : unloadable)
+            {
+                ASSERT_TRUE (list.contains (name)) << name;
+                ASSERT_FALSE (manager.loadPreset (name)) << name;
+            }
+
+            makeCurrent (manager, home.home(), c.start);
+            EXPECT_EQ (list.contains (c.start), juce::String (c.start) != "Default");
+            EXPECT_TRUE (stepsPassOver (p, direction, unloadable));
+        }
+    }
+
+    // Nothing in the list loads: both directions name the current preset, listed or not.
+    ScopedHome home;
+    QuorvaneAudioProcessor p;
+    auto& manager = p.presetManager;
+    ASSERT_TRUE (home.factory().deleteRecursively());
+    for (const auto& [name, kind] : std::initializer_list<std::pair<const char*, Unloadable>> {
+             { "Cracked", Unloadable::malformedJson }, { "Garbled", Unloadable::binaryBytes }, { "Huge", Unloadable::overSizeLimit }, { "Gone", Unloadable::danglingLink }, { "List", Unloadable::notAnObject } })
+        putUnloadableUserFile (home, name, kind);
+    ASSERT_EQ (manager.getPresetList(), (juce::StringArray { "Cracked", "Garbled", "Gone", "Huge", "List" }));
+
+    for (const auto* current : { "Default", "Garbled" })
+    {
+        SCOPED_TRACE (current);
+        makeCurrent (manager, home.home(), current);
+        const auto before = Snapshot::of (p);
+        EXPECT_EQ (manager.selectNextPreset(), juce::String (current));
+        EXPECT_EQ (manager.selectPreviousPreset(), juce::String (current));
+        EXPECT_TRUE (Snapshot::of (p) == before);
     }
 }
 
