@@ -917,6 +917,28 @@ function showPluginVersion() {
     }
 }
 
+// ---- Staying on the page ---------------------------------------------------------------------
+
+// The editor shows this page and nothing else: no browser menu (its Back blanks the editor and its
+// Reload restarts the page), no history steps from the mouse's back and forward buttons, and no
+// file opened in its place when one is dropped on it.
+function keepThePageInPlace() {
+    document.addEventListener("contextmenu", (event) => event.preventDefault());
+    const isHistoryButton = (event) => event.button === 3 || event.button === 4;
+    for (const type of ["mousedown", "mouseup", "auxclick"]) {
+        document.addEventListener(type, (event) => {
+            if (isHistoryButton(event))
+                event.preventDefault();
+        });
+    }
+    document.addEventListener("dragover", (event) => {
+        event.preventDefault();
+        if (event.dataTransfer)
+            event.dataTransfer.dropEffect = "none";
+    });
+    document.addEventListener("drop", (event) => event.preventDefault());
+}
+
 // ---- Start-up --------------------------------------------------------------------------------
 
 // The start-up steps in their order.
@@ -948,6 +970,7 @@ function startUp() {
     console.log("Quorvane UI initialized");
 }
 
+keepThePageInPlace();
 document.addEventListener("DOMContentLoaded", startUp);
 
 // The page's pure rules, for checks against the engine's tables.
