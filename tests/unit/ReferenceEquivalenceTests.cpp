@@ -223,8 +223,8 @@ void renderGatedScene (const GatedScene& scene)
 // (a fall to 0 keeps the smoothing busy until it underflows, longer than a 1/16 step), steps that
 // land inside blocks, ramps whose rate changes half way, and blocks of odd sizes, one sample,
 // mono and no channels at all. The bound is zero: every sample, step and gain is the reference's
-// bit for bit. (Up to 1e-6 would have been acceptable; the block loop keeps the reference's
-// arithmetic, so nothing short of identity is.)
+// bit for bit, because the block loop does the reference's arithmetic in the reference's order;
+// any difference at all means the two have parted.
 TEST (ReferenceEquivalence, GatedScenesGiveIdenticalSamples)
 {
     const auto onOff = [] (int band, int step) { return (step + band) % 2 == 0 ? 1.0f : 0.0f; };
