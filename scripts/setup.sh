@@ -23,7 +23,7 @@ PACKAGES=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libxrender-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev libasound2-dev libcurl4-gnutls-dev
-    libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+    libgl-dev libxtst-dev libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick ccache chromium nodejs npm
     clang libclang-rt-14-dev
 )
