@@ -26,14 +26,31 @@ const char* jsBool (bool value)
     return value ? "true" : "false";
 }
 
-// The library without which the web view cannot start, or an empty string.
-juce::String missingWebViewLibrary()
+struct PageUnavailable
+{
+    juce::String reason;   // why the page cannot be shown, for the log
+    juce::String notice;   // what the editor shows in its place
+};
+
+// Why the web view cannot show the page here; nothing when it can.
+std::optional<PageUnavailable> whyThePageCannotBeShown()
 {
    #if JUCE_LINUX
-    return quorvane::webkit::loadForProcessLifetime();
-   #else
-    return {};
+    // The page is drawn by a process of its own that finds its display through DISPLAY alone; one
+    // started without a display dies at once.
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty()
+        || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        return PageUnavailable { "there is no display to draw into (DISPLAY is not set or cannot be opened)",
+                                 "The editor cannot show its page: there is no display to draw into.\n\n"
+                                 "The plug-in processes audio as usual." };
+
+    if (const auto missing = quorvane::webkit::loadForProcessLifetime(); missing.isNotEmpty())
+        return PageUnavailable { "WebKitGTK cannot be loaded (" + missing + " not found)",
+                                 "The editor needs WebKitGTK 4.1, which could not be loaded (" + missing + " not found).\n\n"
+                                 "Install the package libwebkit2gtk-4.1-0, then restart the host application.\n"
+                                 "The plug-in processes audio as usual." };
    #endif
+    return std::nullopt;
 }
 } // namespace
 
@@ -95,11 +112,10 @@ QuorvaneAudioProcessorEditor::QuorvaneAudioProcessorEditor (QuorvaneAudioProcess
     forEachBandParameter (makeRelay);
     forEachStepParameter (makeRelay);
 
-    const auto missingLibrary = missingWebViewLibrary();
-    if (missingLibrary.isEmpty())
-        webView = std::make_unique<juce::WebBrowserComponent> (createWebViewOptions());
+    if (const auto unavailable = whyThePageCannotBeShown())
+        showPageUnavailable (unavailable->reason, unavailable->notice);
     else
-        showWebViewUnavailable (missingLibrary);
+        webView = std::make_unique<juce::WebBrowserComponent> (createWebViewOptions());
 
     // Each attachment sends its parameter's value to the relay as it is built, so the page
     // finds every relay filled when it asks.
@@ -185,15 +201,11 @@ std::optional<juce::WebBrowserComponent::Resource> QuorvaneAudioProcessorEditor:
     return quorvane::web::getResource (path);
 }
 
-void QuorvaneAudioProcessorEditor::showWebViewUnavailable (const juce::String& missingLibrary)
+void QuorvaneAudioProcessorEditor::showPageUnavailable (const juce::String& reason, const juce::String& noticeText)
 {
-    juce::Logger::writeToLog ("[Editor] WebKitGTK cannot be loaded (" + missingLibrary
-                              + " not found); the editor shows a notice instead of its page");
+    juce::Logger::writeToLog ("[Editor] " + reason + "; the editor shows a notice instead of its page");
 
-    webViewUnavailableNotice = std::make_unique<juce::Label> (juce::String(),
-        "The editor needs WebKitGTK 4.1, which could not be loaded (" + missingLibrary + " not found).\n\n"
-        "Install the package libwebkit2gtk-4.1-0, then restart the host application.\n"
-        "The plug-in processes audio as usual.");
+    webViewUnavailableNotice = std::make_unique<juce::Label> (juce::String(), noticeText);
     auto& notice = *webViewUnavailableNotice;
     notice.setJustificationType (juce::Justification::centred);
     notice.setFont (juce::FontOptions (17.0f));

@@ -60,7 +60,7 @@ private:
 
     juce::WebBrowserComponent::Options createWebViewOptions();
     // Logs why the page cannot be shown and puts a notice in its place.
-    void showWebViewUnavailable (const juce::String& missingLibrary);
+    void showPageUnavailable (const juce::String& reason, const juce::String& noticeText);
 
     // Native functions.
     void onSetTooltipsEnabled (const Arguments&, Completion);
@@ -101,7 +101,7 @@ private:
     std::array<std::array<std::unique_ptr<juce::WebSliderRelay>, quorvane::ids::maxSteps>, quorvane::ids::numBands> stepRelays;
 
     std::unique_ptr<juce::WebBrowserComponent> webView;
-    // Shown instead of the web view when WebKitGTK cannot be loaded.
+    // Shown instead of the web view when it cannot start (no display, or no WebKitGTK).
     std::unique_ptr<juce::Label> webViewUnavailableNotice;
 
     std::unique_ptr<juce::WebSliderParameterAttachment> mixAttachment;
