@@ -1,4 +1,5 @@
 #include "FakeDialog.h"
+#include "HostProcesses.h"
 #include "PluginHost.h"
 
 #include <atomic>
@@ -108,12 +109,10 @@ void FakeDialog::answer (const Request& request, const juce::String& text)
 
 bool FakeDialog::hasEnded (const Request& request)
 {
-    // "<pid> (<name>) <state> ...": a killed dialog stays a zombie, as JUCE does not reap it, and
-    // a reaped one's number may go to another program.
-    const auto stat = juce::File ("/proc/" + juce::String (request.pid) + "/stat").loadFileAsString();
-    if (! stat.contains ("(zenity)"))
-        return true;
-    return stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('Z');
+    // A zombie has not ended for the host: it stays in its process table until reaped. A reaped
+    // dialog's number may go to another program.
+    const auto info = processInfo (request.pid);
+    return ! info.has_value() || info->name != "zenity";
 }
 
 bool FakeDialog::waitUntilEnded (const Request& request, int timeoutMs)

@@ -31,7 +31,8 @@ public:
     // Closes the dialog as if the user cancelled it.
     void cancel (const Request&);
 
-    // Whether the dialog's process has ended (JUCE kills it when its chooser goes first).
+    // Whether the dialog's process has ended and been reaped (JUCE kills it when its chooser goes
+    // first).
     static bool hasEnded (const Request&);
     static bool waitUntilEnded (const Request&, int timeoutMs = 5000);
 

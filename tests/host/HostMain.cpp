@@ -3,16 +3,13 @@
 #include "PluginHost.h"
 #include "../common/TestMainSupport.h"
 
-#include <csignal>
-
+// SIGPIPE keeps its default action, which ends the process: a DAW need not ignore it, so nothing
+// the plug-in does may raise it.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     if (GTEST_FLAG_GET (list_tests))
         return RUN_ALL_TESTS();
-
-    // The web view's helper process talks over pipes; a helper that dies must not kill the host.
-    std::signal (SIGPIPE, SIG_IGN);
 
     const auto home = testmain::useFreshHome ("quorvane-host-home");
     if (home.getFullPathName().isEmpty())

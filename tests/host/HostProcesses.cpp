@@ -1,0 +1,84 @@
+#include "HostProcesses.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace host
+{
+std::optional<ProcessInfo> processInfo (int pid)
+{
+    const juce::File dir ("/proc/" + juce::String (pid));
+    // "<pid> (<name>) <state> <ppid> ...": the name may itself hold blanks and brackets.
+    const auto stat = dir.getChildFile ("stat").loadFileAsString();
+    if (stat.isEmpty())
+        return std::nullopt;
+
+    ProcessInfo info;
+    info.pid = pid;
+    info.name = stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+    const auto rest = stat.fromLastOccurrenceOf (")", false, false).trimStart();
+    info.state = (char) rest[0];
+
+    // The arguments, each ended by a nul.
+    juce::MemoryBlock arguments;
+    dir.getChildFile ("cmdline").loadFileAsData (arguments);
+    auto* bytes = static_cast<char*> (arguments.getData());
+    std::replace (bytes, bytes + arguments.getSize(), '\0', ' ');
+    info.commandLine = juce::String::fromUTF8 (bytes, (int) arguments.getSize()).trim();
+    return info;
+}
+
+std::vector<ProcessInfo> childProcesses()
+{
+    const auto self = juce::String (::getpid());
+    std::vector<ProcessInfo> children;
+    for (const auto& dir : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto pid = dir.getFileName().getIntValue();
+        if (pid <= 0 || dir.getFileName() != juce::String (pid))
+            continue;
+        const auto stat = dir.getChildFile ("stat").loadFileAsString();
+        const auto parent = stat.fromLastOccurrenceOf (")", false, false).trimStart()
+                                .fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
+        if (parent == self)
+            if (auto info = processInfo (pid))
+                children.push_back (*info);
+    }
+    return children;
+}
+
+std::vector<ProcessInfo> waitForNoChildProcesses (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    auto children = childProcesses();
+    while (! children.empty() && juce::Time::getMillisecondCounter() < end)
+    {
+        juce::Thread::sleep (20);
+        children = childProcesses();
+    }
+    return children;
+}
+
+bool waitUntilGone (int pid, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs && processInfo (pid).has_value(); waited += 10)
+        juce::Thread::sleep (10);
+    return ! processInfo (pid).has_value();
+}
+
+std::optional<ProcessInfo> pageProcess()
+{
+    for (const auto& child : childProcesses())
+        if (child.commandLine.contains ("juce_gtkWebkitMain") || child.commandLine.contains ("--juce-gtkwebkitfork-child"))
+            return child;
+    return std::nullopt;
+}
+
+juce::String describe (const std::vector<ProcessInfo>& processes)
+{
+    juce::StringArray lines;
+    for (const auto& p : processes)
+        lines.add (juce::String (p.pid) + " (" + p.name + ") " + juce::String::charToString (p.state) + " " + p.commandLine);
+    return lines.joinIntoString ("; ");
+}
+} // namespace host

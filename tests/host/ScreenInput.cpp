@@ -1,0 +1,78 @@
+#include "ScreenInput.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <memory>
+
+namespace host
+{
+namespace
+{
+// A connection of the test's own, apart from JUCE's and the web view's.
+struct DisplayDeleter
+{
+    void operator() (Display* d) const { XCloseDisplay (d); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayDeleter>;
+
+DisplayPtr openDisplay()
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    DisplayPtr display (XOpenDisplay (nullptr));
+    if (display != nullptr && ! XTestQueryExtension (display.get(), &event, &error, &major, &minor))
+        display.reset();
+    return display;
+}
+} // namespace
+
+bool clickOnScreen (int x, int y, unsigned int button)
+{
+    const auto display = openDisplay();
+    if (display == nullptr)
+        return false;
+    XTestFakeMotionEvent (display.get(), -1, x, y, CurrentTime);
+    XTestFakeButtonEvent (display.get(), button, True, CurrentTime);
+    XTestFakeButtonEvent (display.get(), button, False, CurrentTime);
+    XSync (display.get(), False);
+    return true;
+}
+
+bool pressKey (const char* keyName)
+{
+    const auto display = openDisplay();
+    if (display == nullptr)
+        return false;
+    const auto code = XKeysymToKeycode (display.get(), XStringToKeysym (keyName));
+    if (code == 0)
+        return false;
+    XTestFakeKeyEvent (display.get(), code, True, CurrentTime);
+    XTestFakeKeyEvent (display.get(), code, False, CurrentTime);
+    XSync (display.get(), False);
+    return true;
+}
+
+std::set<unsigned long> showingWindows()
+{
+    std::set<unsigned long> showing;
+    const auto display = openDisplay();
+    if (display == nullptr)
+        return showing;
+
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display.get(), DefaultRootWindow (display.get()), &root, &parent, &children, &count) == 0)
+        return showing;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes (display.get(), children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+            showing.insert (children[i]);
+    }
+    if (children != nullptr)
+        XFree (children);
+    return showing;
+}
+} // namespace host

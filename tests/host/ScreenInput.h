@@ -1,0 +1,18 @@
+#pragma once
+
+#include <set>
+
+// What a person does at the test's display, sent through the X server as a real mouse and
+// keyboard would (XTest), and which windows are showing on it.
+namespace host
+{
+// Moves the pointer to a point of the screen, then presses and releases a mouse button there
+// (1 left, 3 right, 8 back, 9 forward).
+bool clickOnScreen (int x, int y, unsigned int button);
+
+// Presses and releases a key, named as X names it ("Escape").
+bool pressKey (const char* keyName);
+
+// The top-level windows of the display that are showing now: a menu that opens is a new one.
+std::set<unsigned long> showingWindows();
+} // namespace host
