@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace juce
 {
@@ -36,14 +38,6 @@ using host::userPresetsFolder;
 
 // Where a person might keep preset files of their own, outside the presets folder.
 juce::File elsewhere() { return host::homeFolder().getChildFile ("Elsewhere"); }
-
-juce::StringArray factoryListWith (const juce::String& name)
-{
-    auto names = factoryPresetList;
-    names.add (name);
-    names.sort (true);
-    return names;
-}
 
 std::set<juce::String> changedFiles (const std::map<juce::String, juce::String>& before,
                                      const std::map<juce::String, juce::String>& after)
@@ -160,6 +154,13 @@ std::optional<Bar> readBar (host::EditorSession& editor)
     return Bar { r.value["label"].toString(), strings (r.value["list"]), strings (r.value["marked"]) };
 }
 
+// A preset file as a person might keep one.
+juce::String presetText (float mix, float swing)
+{
+    return R"({"parameters": {"mix": )" + juce::String (mix) + R"(, "swing": )" + juce::String (swing)
+           + R"(}, "version": "1.0.0", "plugin": "Quorvane"})";
+}
+
 enum class Button { save, load };
 
 juce::String dialogFunction (Button b) { return b == Button::save ? "savePresetWithDialog" : "loadPresetFromFile"; }
@@ -177,6 +178,9 @@ protected:
         // What an earlier test of this process saved.
         ASSERT_TRUE (userPresetsFolder().deleteRecursively() && elsewhere().deleteRecursively());
         ASSERT_TRUE (elsewhere().createDirectory());
+        prepareFolders();
+        if (HasFatalFailure())
+            return;
         EditorTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -224,15 +228,21 @@ protected:
         return request;
     }
 
-    // Waits until the page's traffic since the last call satisfies accept, then a little longer,
-    // so that anything arriving late is seen too; returns that traffic and moves past it.
+    // Waits until the page's traffic since the last call satisfies accept; then makes one more
+    // call of its own and waits for its answer, which the plug-in sends after anything it had
+    // already sent, so an answer too many is seen too. Returns the traffic but that call and
+    // moves past it.
     juce::var settleTraffic (const std::function<bool (const juce::var&)>& accept)
     {
-        const auto script = trafficSince (trafficSeen);
-        auto r = session->evaluateUntil (script, accept);
+        auto r = session->evaluateUntil (trafficSince (trafficSeen), accept);
         EXPECT_TRUE (r.ok && accept (r.value)) << r.error << juce::JSON::toString (r.value);
-        juce::Thread::sleep (500);
-        r = session->evaluate (script);
+
+        r = session->evaluate (host::withJuce ("await Juce.getNativeFunction('getPluginVersion')();"
+                                               " const traffic = window.__nativeTraffic;"
+                                               " const marker = traffic.findLast(e => e.call === 'getPluginVersion').id;"
+                                               " for (let i = traffic.length - 1; i >= 0; --i)"
+                                               "   if (traffic[i].id === marker) traffic.splice(i, 1);"
+                                               " return traffic.slice(" + juce::String (trafficSeen) + ");"));
         EXPECT_TRUE (r.ok) << r.error;
         if (auto* entries = r.value.getArray())
             trafficSeen += entries->size();
@@ -244,6 +254,9 @@ protected:
     {
         EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), hostWorkingDirectory);
     }
+
+    // Puts files into the emptied folders before the editor opens.
+    virtual void prepareFolders() {}
 
     juce::File hostWorkingDirectory;
     juce::String expectedLabel { "Default" };
@@ -259,138 +272,180 @@ bool isDialogResult (const juce::var& v, bool success, const juce::String& name)
 }
 } // namespace
 
-TEST_F (HostDialogs, EachClosedDialogIsAnsweredOnceWithItsOutcome)
+namespace
 {
+// Where the dialog's answer points.
+enum class Place { cancelled, user, elsewhere };
+
+// One closed dialog: the rows start alike, from a fresh instance whose current preset is
+// "Default", with the factory presets and the given user presets, and with the files of
+// outsideFiles in a folder outside the presets folder.
+struct DialogRow
+{
+    const char* name;
+    Button button;
+    std::vector<const char*> given;   // user presets before the click, UTF-8
+    Place place;
+    const char* chosen;               // the file chosen there, UTF-8
+    const char* answeredName;         // UTF-8; empty: answered {success: false, name: ""}
+    float mixFromHost = -1.0f;        // set before the click unless negative
+};
+
+void PrintTo (const DialogRow& row, std::ostream* os) { *os << row.name; }
+
+juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+
+// Preset files of a person's own, outside the presets folder, and what loading one sets.
+struct OutsideFile
+{
+    const char* name;   // UTF-8
+    juce::String text;
+    float mix = 0, swing = 0;
+};
+
+const std::vector<OutsideFile>& outsideFiles()
+{
+    static const std::vector<OutsideFile> files {
+        { "My Sound.json", presetText (0.3f, 0.65f), 0.3f, 0.65f },
+        { "Nuit \xc3\x89toil\xc3\xa9" "e.json", presetText (0.45f, 0.2f), 0.45f, 0.2f },
+        { "Listed.json", R"(["parameters", {"mix": 0.9}])" },
+    };
+    return files;
+}
+
+const DialogRow dialogRows[] = {
+    { "SaveCancelledBeforeAnyUserPreset", Button::save, {}, Place::cancelled, "", "" },
+    { "SaveToAnotherFolderWithAnotherExtension", Button::save, {}, Place::elsewhere, "Night Drive.txt", "Night Drive" },
+    { "SaveUnderAFactoryPresetsName", Button::save, { "Night Drive" }, Place::user, "Init.json", "" },
+    { "SaveOverAnExistingUserPreset", Button::save, { "Night Drive" }, Place::user, "Night Drive.json", "Night Drive", 0.37f },
+    { "LoadCancelled", Button::load, { "Night Drive" }, Place::cancelled, "", "" },
+    { "LoadAPresetFileFromOutsideThePresetsFolder", Button::load, { "Night Drive" }, Place::elsewhere, "My Sound.json", "My Sound" },
+    { "LoadAFileThatIsNotAJsonObject", Button::load, { "Night Drive" }, Place::elsewhere, "Listed.json", "" },
+    { "LoadAFileThatIsNotThere", Button::load, { "Night Drive" }, Place::elsewhere, "Gone.json", "" },
+    // Names reach the page through the web view's messages, which must carry them whole.
+    { "SaveANameBeyondAscii", Button::save, { "Night Drive" }, Place::user, "Caf\xc3\xa9 Noir.json", "Caf\xc3\xa9 Noir" },
+    { "LoadAFileNamedBeyondAscii", Button::load, { "Night Drive", "Caf\xc3\xa9 Noir" }, Place::elsewhere,
+      "Nuit \xc3\x89toil\xc3\xa9" "e.json", "Nuit \xc3\x89toil\xc3\xa9" "e" },
+};
+
+class HostDialogOutcome : public HostDialogs,
+                          public ::testing::WithParamInterface<DialogRow>
+{
+protected:
+    void prepareFolders() override
+    {
+        for (const auto& file : outsideFiles())
+            ASSERT_TRUE (elsewhere().getChildFile (utf8 (file.name)).replaceWithText (file.text));
+        for (const auto& name : givenUserPresets())
+        {
+            ASSERT_TRUE (userPresetsFolder().createDirectory());
+            ASSERT_TRUE (userPresetsFolder().getChildFile (name + ".json").replaceWithText (presetText (0.5f, 0.5f)));
+        }
+    }
+
+    juce::StringArray givenUserPresets() const
+    {
+        juce::StringArray names;
+        for (auto* name : GetParam().given)
+            names.add (utf8 (name));
+        return names;
+    }
+};
+} // namespace
+
+TEST_P (HostDialogOutcome, ClosedDialogIsAnsweredOnceWithItsOutcome)
+{
+    const auto& row = GetParam();
     auto* mix = host::findParameter (*plugin, "Mix");
     auto* swing = host::findParameter (*plugin, "Swing");
     ASSERT_TRUE (mix != nullptr && swing != nullptr);
 
-    // Preset files of a person's own, outside the presets folder.
-    const auto writePreset = [] (const juce::File& file, float mixValue, float swingValue)
+    const auto function = dialogFunction (row.button);
+    const auto answeredName = utf8 (row.answeredName);
+    const bool succeeds = answeredName.isNotEmpty();
+    const auto chosen = row.place == Place::user        ? userPresetsFolder().getChildFile (utf8 (row.chosen))
+                        : row.place == Place::elsewhere ? elsewhere().getChildFile (utf8 (row.chosen))
+                                                        : juce::File();
+
+    if (row.mixFromHost >= 0.0f)
     {
-        return file.replaceWithText (R"({"parameters": {"mix": )" + juce::String (mixValue) + R"(, "swing": )" + juce::String (swingValue)
-                                     + R"(}, "version": "1.0.0", "plugin": "Quorvane"})");
-    };
-    const auto mySound = elsewhere().getChildFile ("My Sound.json");
-    ASSERT_TRUE (writePreset (mySound, 0.3f, 0.65f));
-    const juce::String nuitEtoilee (juce::CharPointer_UTF8 ("Nuit \xc3\x89toil\xc3\xa9" "e"));   // "Nuit Étoilée"
-    const auto beyondAscii = elsewhere().getChildFile (nuitEtoilee + ".json");
-    ASSERT_TRUE (writePreset (beyondAscii, 0.45f, 0.2f));
-    const auto notAnObject = elsewhere().getChildFile ("Listed.json");
-    ASSERT_TRUE (notAnObject.replaceWithText (R"(["parameters", {"mix": 0.9}])"));
-
-    struct Row
-    {
-        const char* what;
-        Button button;
-        juce::File startFolder;
-        juce::File chosen;                 // none: the dialog is cancelled
-        juce::String answeredName;         // none: answered {success: false, name: ""}
-        std::optional<float> mixFromHost;  // set before the click
-        juce::String label;                // the bar's name afterwards
-        juce::StringArray list;            // the bar's list afterwards
-        float loadedMix = 0, loadedSwing = 0;  // what a load that works sets
-    };
-
-    const auto nightDrive = userPresetsFolder().getChildFile ("Night Drive.json");
-    const juce::String cafeNoir (juce::CharPointer_UTF8 ("Caf\xc3\xa9 Noir"));   // "Café Noir"
-    const auto withNightDrive = factoryListWith ("Night Drive");
-    auto withBoth = withNightDrive;
-    withBoth.add (cafeNoir);
-    withBoth.sort (true);
-
-    const Row rows[] = {
-        { "save, cancelled, before any user preset", Button::save, presetsFolder(), {}, {}, {}, "Default", factoryPresetList },
-        { "save to another folder with another extension", Button::save, presetsFolder(),
-          elsewhere().getChildFile ("Night Drive.txt"), "Night Drive", {}, "Night Drive", withNightDrive },
-        { "save under a factory preset's name", Button::save, userPresetsFolder(),
-          userPresetsFolder().getChildFile ("Init.json"), {}, {}, "Night Drive", withNightDrive },
-        { "save over an existing user preset", Button::save, userPresetsFolder(), nightDrive, "Night Drive", 0.37f, "Night Drive", withNightDrive },
-        { "load, cancelled", Button::load, userPresetsFolder(), {}, {}, {}, "Night Drive", withNightDrive },
-        { "load a preset file from outside the presets folder", Button::load, userPresetsFolder(),
-          mySound, "My Sound", {}, "My Sound", withNightDrive, 0.3f, 0.65f },
-        { "load a file that is not a JSON object", Button::load, userPresetsFolder(), notAnObject, {}, {}, "My Sound", withNightDrive },
-        { "load a file that is not there", Button::load, userPresetsFolder(),
-          elsewhere().getChildFile ("Gone.json"), {}, {}, "My Sound", withNightDrive },
-        // Names reach the page through the web view's messages, which must carry them whole.
-        { "save a name beyond ASCII", Button::save, userPresetsFolder(),
-          userPresetsFolder().getChildFile (cafeNoir + ".json"), cafeNoir, {}, cafeNoir, withBoth },
-        { "load a file named beyond ASCII", Button::load, userPresetsFolder(),
-          beyondAscii, nuitEtoilee, {}, nuitEtoilee, withBoth, 0.45f, 0.2f },
-    };
-
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.what);
-        const auto function = dialogFunction (row.button);
-        const bool succeeds = row.answeredName.isNotEmpty();
-
-        if (row.mixFromHost)
-        {
-            host::setFromHost (*mix, *row.mixFromHost);
-            ASSERT_TRUE (host::waitForParameter (*mix, *row.mixFromHost));
-        }
-        const auto filesBefore = snapshot ({ presetsFolder(), elsewhere() });
-        const auto parametersBefore = parameterValues (*plugin);
-
-        click (row.button);
-        const auto request = expectDialog (row.button, row.startFolder);
-        ASSERT_TRUE (request.has_value());
-        if (row.chosen == juce::File())
-            host::fakeDialog().cancel (*request);
-        else
-            host::fakeDialog().choose (*request, row.chosen);
-
-        // One answer per closed dialog; a success makes the page read the name and list again,
-        // anything else leaves it alone.
-        const auto traffic = settleTraffic ([&] (const juce::var& t) {
-            return countEntries (t, "answer", function) > 0 && (! succeeds || countEntries (t, "answer", "getPresetList") > 0);
-        });
-        juce::StringArray expectedTraffic { "call " + function, "answer " + function };
-        if (succeeds)
-            expectedTraffic.addArray ({ "call getCurrentPreset", "answer getCurrentPreset", "call getPresetList", "answer getPresetList" });
-        EXPECT_EQ (describe (traffic), expectedTraffic);
-        const auto answers = answersTo (traffic, function);
-        ASSERT_EQ (answers.size(), 1);
-        EXPECT_TRUE (isDialogResult (answers[0], succeeds, row.answeredName)) << juce::JSON::toString (answers[0], true);
-
-        EXPECT_TRUE (FakeDialog::waitUntilEnded (*request));
-        EXPECT_FALSE (host::fakeDialog().waitForRequest (0).has_value()) << "one click, one dialog";
-        expectHostWorkingDirectoryKept();
-
-        const auto bar = readBar (*session);
-        ASSERT_TRUE (bar.has_value());
-        EXPECT_EQ (bar->label, row.label);
-        EXPECT_EQ (bar->list, row.list);
-        EXPECT_EQ (bar->marked, row.list.contains (row.label) ? juce::StringArray { row.label } : juce::StringArray());
-
-        // A save writes exactly the user folder's file of the base name, whatever folder and
-        // extension were chosen; nothing else, and no load, writes a file.
-        const auto written = changedFiles (filesBefore, snapshot ({ presetsFolder(), elsewhere() }));
-        const auto savedFile = userPresetsFolder().getChildFile (row.answeredName + ".json");
-        if (succeeds && row.button == Button::save)
-        {
-            EXPECT_EQ (written, std::set<juce::String> { savedFile.getFullPathName() });
-            const auto saved = juce::JSON::parse (savedFile.loadFileAsString());
-            EXPECT_NEAR (static_cast<float> (saved["parameters"]["mix"]), mix->getValue(), 0.001f);
-        }
-        else
-        {
-            EXPECT_TRUE (written.empty()) << joined (written);
-        }
-
-        // Only a load that worked changes parameters: those the file names.
-        auto expectedParameters = parametersBefore;
-        if (succeeds && row.button == Button::load)
-        {
-            ASSERT_TRUE (host::waitForParameter (*mix, row.loadedMix));
-            ASSERT_TRUE (host::waitForParameter (*swing, row.loadedSwing));
-            expectedParameters[(size_t) mix->getParameterIndex()] = mix->getValue();
-            expectedParameters[(size_t) swing->getParameterIndex()] = swing->getValue();
-        }
-        EXPECT_EQ (parameterValues (*plugin), expectedParameters);
+        host::setFromHost (*mix, row.mixFromHost);
+        ASSERT_TRUE (host::waitForParameter (*mix, row.mixFromHost));
     }
+    const auto filesBefore = snapshot ({ presetsFolder(), elsewhere() });
+    const auto parametersBefore = parameterValues (*plugin);
+
+    click (row.button);
+    // JUCE starts the dialog in "User" once it exists, and before that in its parent.
+    const auto request = expectDialog (row.button, row.given.empty() ? presetsFolder() : userPresetsFolder());
+    ASSERT_TRUE (request.has_value());
+    if (row.place == Place::cancelled)
+        host::fakeDialog().cancel (*request);
+    else
+        host::fakeDialog().choose (*request, chosen);
+
+    // One answer per closed dialog; a success makes the page read the name and list again,
+    // anything else leaves it alone.
+    const auto traffic = settleTraffic ([&] (const juce::var& t) {
+        return countEntries (t, "answer", function) > 0 && (! succeeds || countEntries (t, "answer", "getPresetList") > 0);
+    });
+    juce::StringArray expectedTraffic { "call " + function, "answer " + function };
+    if (succeeds)
+        expectedTraffic.addArray ({ "call getCurrentPreset", "answer getCurrentPreset", "call getPresetList", "answer getPresetList" });
+    EXPECT_EQ (describe (traffic), expectedTraffic);
+    const auto answers = answersTo (traffic, function);
+    ASSERT_EQ (answers.size(), 1);
+    EXPECT_TRUE (isDialogResult (answers[0], succeeds, answeredName)) << juce::JSON::toString (answers[0], true);
+
+    EXPECT_TRUE (FakeDialog::waitUntilEnded (*request));
+    EXPECT_FALSE (host::fakeDialog().waitForRequest (0).has_value()) << "one click, one dialog";
+    expectHostWorkingDirectoryKept();
+
+    // The bar shows the preset that resulted, or still "Default"; its list holds what the folders hold.
+    auto list = factoryPresetList;
+    list.addArray (givenUserPresets());
+    if (succeeds && row.button == Button::save)
+        list.addIfNotAlreadyThere (answeredName);
+    list.sort (true);
+    const auto label = succeeds ? answeredName : juce::String ("Default");
+    const auto bar = readBar (*session);
+    ASSERT_TRUE (bar.has_value());
+    EXPECT_EQ (bar->label, label);
+    EXPECT_EQ (bar->list, list);
+    EXPECT_EQ (bar->marked, list.contains (label) ? juce::StringArray { label } : juce::StringArray());
+
+    // A save writes exactly the user folder's file of the base name, whatever folder and
+    // extension were chosen; nothing else, and no load, writes a file.
+    const auto written = changedFiles (filesBefore, snapshot ({ presetsFolder(), elsewhere() }));
+    const auto savedFile = userPresetsFolder().getChildFile (answeredName + ".json");
+    if (succeeds && row.button == Button::save)
+    {
+        EXPECT_EQ (written, std::set<juce::String> { savedFile.getFullPathName() });
+        const auto saved = juce::JSON::parse (savedFile.loadFileAsString());
+        EXPECT_NEAR (static_cast<float> (saved["parameters"]["mix"]), mix->getValue(), 0.001f);
+    }
+    else
+    {
+        EXPECT_TRUE (written.empty()) << joined (written);
+    }
+
+    // Only a load that worked changes parameters: those the file names.
+    auto expectedParameters = parametersBefore;
+    if (succeeds && row.button == Button::load)
+    {
+        const auto loaded = std::find_if (outsideFiles().begin(), outsideFiles().end(),
+                                          [&] (const OutsideFile& f) { return utf8 (f.name) == chosen.getFileName(); });
+        ASSERT_NE (loaded, outsideFiles().end());
+        ASSERT_TRUE (host::waitForParameter (*mix, loaded->mix));
+        ASSERT_TRUE (host::waitForParameter (*swing, loaded->swing));
+        expectedParameters[(size_t) mix->getParameterIndex()] = mix->getValue();
+        expectedParameters[(size_t) swing->getParameterIndex()] = swing->getValue();
+    }
+    EXPECT_EQ (parameterValues (*plugin), expectedParameters);
 }
+
+INSTANTIATE_TEST_SUITE_P (Rows, HostDialogOutcome, ::testing::ValuesIn (dialogRows),
+                          [] (const ::testing::TestParamInfo<DialogRow>& info) { return std::string (info.param.name); });
 
 TEST_F (HostDialogs, ReplacedDialogIsAnsweredAndClosedAndClosingTheEditorClosesItsDialog)
 {
