@@ -40,9 +40,9 @@ void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
 // test's output open.
 std::atomic<int> stoppedPageProcess { 0 };
 
-// Runs fn on the message thread; false when it has not finished within timeoutMs. A message
-// thread that hangs cannot be recovered from, so the test host then ends at once, failed.
-bool onMessageThreadWithin (std::function<void()> fn, int timeoutMs, const char* what)
+// Runs fn on the message thread and waits at most timeoutMs for it. A message thread that hangs
+// cannot be recovered from, so the test host then ends at once, failed.
+void onMessageThreadWithin (std::function<void()> fn, int timeoutMs, const char* what)
 {
     struct Shared
     {
@@ -56,7 +56,7 @@ bool onMessageThreadWithin (std::function<void()> fn, int timeoutMs, const char*
         shared->done.signal();
     });
     if (shared->done.wait (timeoutMs))
-        return true;
+        return;
 
     std::cerr << "The host's message thread is stuck: " << what << " did not finish within " << timeoutMs << " ms" << std::endl;
     if (const auto pid = stoppedPageProcess.load(); pid > 0)
