@@ -445,7 +445,7 @@ TEST_P (HostDialogOutcome, ClosedDialogIsAnsweredOnceWithItsOutcome)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, HostDialogOutcome, ::testing::ValuesIn (dialogRows),
-                          [] (const ::testing::TestParamInfo<DialogRow>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<DialogRow>& row) { return std::string (row.param.name); });
 
 TEST_F (HostDialogs, ReplacedDialogIsAnsweredAndClosedAndClosingTheEditorClosesItsDialog)
 {

@@ -86,7 +86,9 @@ protected:
     void SetUp() override
     {
         if (GetParam().scenario == Scenario::withoutDisplay)
+        {
             ASSERT_EQ (std::getenv ("DISPLAY"), nullptr) << "run this without DISPLAY, as ctest does (see CMakeLists.txt)";
+        }
         if (GetParam().scenario == Scenario::dialogOpenAtClose || GetParam().scenario == Scenario::dialogReplacedThenClose)
             host::fakeDialog();
         EditorTest::SetUp();
@@ -303,5 +305,5 @@ const Case cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (Cases, HostEditorLifetime, ::testing::ValuesIn (cases),
-                          [] (const ::testing::TestParamInfo<Case>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<Case>& row) { return std::string (row.param.name); });
 } // namespace
