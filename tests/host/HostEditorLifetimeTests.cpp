@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 namespace
 {
@@ -109,10 +110,14 @@ protected:
         onMessageThreadWithin ([&closing] { closing.reset(); }, timeoutMs, "closing the editor");
     }
 
-    void click (const juce::String& buttonId)
+    // Clicks a preset bar button of the page and waits for the dialog it opens.
+    std::optional<host::FakeDialog::Request> openDialog (const juce::String& buttonId)
     {
         const auto r = session->evaluate ("document.getElementById('" + buttonId + "').click(); return true;");
-        ASSERT_TRUE (r.ok) << r.error;
+        EXPECT_TRUE (r.ok) << r.error;
+        auto request = host::fakeDialog().waitForRequest();
+        EXPECT_TRUE (request.has_value()) << "no dialog opened";
+        return request;
     }
 
     // Host automation of many parameters at once, on the message thread, as a DAW plays it.
@@ -194,8 +199,7 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
         case Scenario::dialogOpenAtClose:
         {
             ASSERT_TRUE (openEditor());
-            ASSERT_NO_FATAL_FAILURE (click ("savePreset"));
-            const auto dialog = host::fakeDialog().waitForRequest();
+            const auto dialog = openDialog ("savePreset");
             ASSERT_TRUE (dialog.has_value());
             closeEditorWithin (4000);
             EXPECT_TRUE (host::FakeDialog::hasEnded (*dialog));
@@ -205,11 +209,9 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
         case Scenario::dialogReplacedThenClose:
         {
             ASSERT_TRUE (openEditor());
-            ASSERT_NO_FATAL_FAILURE (click ("savePreset"));
-            const auto first = host::fakeDialog().waitForRequest();
+            const auto first = openDialog ("savePreset");
             ASSERT_TRUE (first.has_value());
-            ASSERT_NO_FATAL_FAILURE (click ("loadPreset"));
-            const auto second = host::fakeDialog().waitForRequest();
+            const auto second = openDialog ("loadPreset");
             ASSERT_TRUE (second.has_value());
             // Gone while the editor is still open, not only once it closes.
             EXPECT_TRUE (host::waitUntilGone (first->pid)) << host::describe (host::childProcesses());

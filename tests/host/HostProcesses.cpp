@@ -18,6 +18,7 @@ std::optional<ProcessInfo> processInfo (int pid)
     info.name = stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
     const auto rest = stat.fromLastOccurrenceOf (")", false, false).trimStart();
     info.state = (char) rest[0];
+    info.parent = rest.fromFirstOccurrenceOf (" ", false, false).getIntValue();
 
     // The arguments, each ended by a nul.
     juce::MemoryBlock arguments;
@@ -30,19 +31,14 @@ std::optional<ProcessInfo> processInfo (int pid)
 
 std::vector<ProcessInfo> childProcesses()
 {
-    const auto self = juce::String (::getpid());
     std::vector<ProcessInfo> children;
     for (const auto& dir : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
     {
         const auto pid = dir.getFileName().getIntValue();
         if (pid <= 0 || dir.getFileName() != juce::String (pid))
             continue;
-        const auto stat = dir.getChildFile ("stat").loadFileAsString();
-        const auto parent = stat.fromLastOccurrenceOf (")", false, false).trimStart()
-                                .fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
-        if (parent == self)
-            if (auto info = processInfo (pid))
-                children.push_back (*info);
+        if (const auto info = processInfo (pid); info && info->parent == (int) ::getpid())
+            children.push_back (*info);
     }
     return children;
 }

@@ -12,6 +12,7 @@ namespace host
 struct ProcessInfo
 {
     int pid = 0;
+    int parent = 0;
     juce::String name;         // as the kernel gives it (at most 15 characters)
     char state = '?';          // 'Z' for a zombie that no one has reaped
     juce::String commandLine;  // arguments joined by blanks; empty for a zombie
