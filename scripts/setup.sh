@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies and fetches JUCE (Debian trixie's
 # source package, Debian's patches applied) into a cache outside the repo, then
-# applies the project's own patches (scripts/juce-patches) to it.
+# applies the project's own patches (scripts/juce-patches) to it, in the order of
+# their numbers.
 # Safe to run again: packages already present and a cached JUCE tree are kept.
 # Prints the JUCE tree's path as its last line.
 set -euo pipefail
@@ -9,6 +10,10 @@ set -euo pipefail
 JUCE_VERSION="8.0.6+ds-2"
 CACHE_DIR="${QUORVANE_CACHE:-$HOME/.cache/quorvane}"
 JUCE_DIR="$CACHE_DIR/juce-$JUCE_VERSION"
+# The same tree with Debian's patches only, from which the project's patches are applied afresh
+# whenever they change.
+DEBIAN_DIR="$JUCE_DIR-debian"
+PATCH_STAMP=.quorvane-patches
 PATCH_DIR="$(cd "$(dirname "$0")" && pwd)/juce-patches"
 
 log() { echo "[setup] $*" >&2; }
@@ -24,7 +29,7 @@ PACKAGES=(
     libxrender-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev
     libflac-dev libvorbis-dev libogg-dev libasound2-dev libcurl4-gnutls-dev
     libgl-dev libxtst-dev libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils imagemagick ccache chromium nodejs npm
+    xvfb xauth x11-utils imagemagick ccache chromium nodejs npm rsync
     clang libclang-rt-14-dev
 )
 
@@ -59,7 +64,7 @@ archive_host() {
 }
 
 fetch_juce() {
-    if [ -f "$JUCE_DIR/CMakeLists.txt" ] && [ -f "$JUCE_DIR/.quorvane-complete" ]; then
+    if [ -f "$JUCE_DIR/CMakeLists.txt" ] && [ -f "$JUCE_DIR/.quorvane-complete" ] && [ -f "$DEBIAN_DIR/.quorvane-complete" ]; then
         log "JUCE $JUCE_VERSION cached at $JUCE_DIR"
         return
     fi
@@ -84,29 +89,38 @@ fetch_juce() {
         exit 1
     fi
     touch "$tree/.quorvane-complete"
-    rm -rf "$JUCE_DIR"
+    rm -rf "$JUCE_DIR" "$DEBIAN_DIR"
+    cp -a "$tree" "$DEBIAN_DIR"
     mv "$tree" "$JUCE_DIR"
     rm -rf "$work" "$apt_dir"
     log "JUCE $JUCE_VERSION ready at $JUCE_DIR"
 }
 
-# The cached tree may predate a patch, or already carry it from an earlier run.
+# The project's patches are applied to a fresh copy of Debian's tree whenever the set of patches
+# differs from the one the cached tree carries; only the files whose content then differs are
+# copied over, so a build sees just those as changed.
 apply_project_patches() {
-    local p name opts=(-d "$JUCE_DIR" -p1 --force --silent --fuzz=0 --no-backup-if-mismatch -r -)
+    local stamp
+    stamp=$(cd "$PATCH_DIR" && sha256sum -- *.patch 2>/dev/null || true)
+    if [ -f "$JUCE_DIR/$PATCH_STAMP" ] && [ "$(cat "$JUCE_DIR/$PATCH_STAMP")" = "$stamp" ]; then
+        log "JUCE patches applied"
+        return
+    fi
+    local fresh="$CACHE_DIR/juce-patched.tmp" p
+    rm -rf "$fresh"
+    cp -a "$DEBIAN_DIR" "$fresh"
     for p in "$PATCH_DIR"/*.patch; do
         [ -e "$p" ] || continue
-        name=$(basename "$p")
-        if patch "${opts[@]}" --reverse --dry-run < "$p" >/dev/null 2>&1; then
-            log "JUCE patch $name already applied"
-        elif patch "${opts[@]}" --forward --dry-run < "$p" >/dev/null 2>&1; then
-            patch "${opts[@]}" --forward < "$p" >&2
-            log "JUCE patch $name applied"
-        else
-            echo "[setup] ERROR: JUCE patch $name neither applies to nor is applied in $JUCE_DIR." >&2
-            echo "[setup] Delete that folder to fetch a fresh tree, or update the patch." >&2
+        if ! patch -d "$fresh" -p1 --forward --silent --fuzz=0 --no-backup-if-mismatch -r - < "$p" >&2; then
+            echo "[setup] ERROR: JUCE patch $(basename "$p") does not apply to Debian's tree." >&2
+            rm -rf "$fresh"
             exit 1
         fi
+        log "JUCE patch $(basename "$p") applied"
     done
+    rsync -rlpc --delete --exclude=/.quorvane-complete --exclude="/$PATCH_STAMP" "$fresh/" "$JUCE_DIR/"
+    echo "$stamp" > "$JUCE_DIR/$PATCH_STAMP"
+    rm -rf "$fresh"
 }
 
 install_packages

@@ -167,7 +167,8 @@ juce::WebBrowserComponent::Options QuorvaneAudioProcessorEditor::createWebViewOp
                                                     .withUserDataFolder (juce::File::getSpecialLocation (juce::File::tempDirectory)))
                       #endif
                        .withNativeIntegrationEnabled()
-                       .withResourceProvider ([this] (const juce::String& path) { return getResource (path); });
+                       .withResourceProvider ([this] (const juce::String& path) { return getResource (path); })
+                       .withPageProcessEndedCallback ([this] (Options::PageProcessEnd end) { onPageProcessEnded (end); });
 
     const auto addRelay = [&options] (const juce::String&, auto& relay, auto&) { options = options.withOptionsFrom (*relay); };
     forEachGlobalParameter (addRelay);
@@ -213,6 +214,20 @@ void QuorvaneAudioProcessorEditor::showPageUnavailable (const juce::String& reas
     notice.setColour (juce::Label::textColourId, juce::Colour (0xffe8e8ea));
     notice.setBorderSize (juce::BorderSize<int> (40));
     addAndMakeVisible (notice);
+}
+
+void QuorvaneAudioProcessorEditor::onPageProcessEnded (juce::WebBrowserComponent::Options::PageProcessEnd end)
+{
+    // Nothing more reaches the page; the view would only show its last frame, or nothing.
+    stopTimer();
+    webView->setVisible (false);
+
+    const auto didNotStart = end == juce::WebBrowserComponent::Options::PageProcessEnd::didNotStart;
+    showPageUnavailable (didNotStart ? "the page did not start within 10 seconds (its process was ended)"
+                                     : "the page stopped (its process ended)",
+                         juce::String (didNotStart ? "The editor's page did not start." : "The editor's page stopped.")
+                             + "\n\nClose and reopen the editor to bring it back.\n"
+                               "The plug-in processes audio as usual.");
 }
 
 void QuorvaneAudioProcessorEditor::resized()

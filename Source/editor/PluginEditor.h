@@ -61,6 +61,9 @@ private:
     juce::WebBrowserComponent::Options createWebViewOptions();
     // Logs why the page cannot be shown and puts a notice in its place.
     void showPageUnavailable (const juce::String& reason, const juce::String& noticeText);
+    // The page's process ended on its own, or did not start in time: the page can't come back
+    // in this editor.
+    void onPageProcessEnded (juce::WebBrowserComponent::Options::PageProcessEnd);
 
     // Native functions.
     void onSetTooltipsEnabled (const Arguments&, Completion);
@@ -101,7 +104,7 @@ private:
     std::array<std::array<std::unique_ptr<juce::WebSliderRelay>, quorvane::ids::maxSteps>, quorvane::ids::numBands> stepRelays;
 
     std::unique_ptr<juce::WebBrowserComponent> webView;
-    // Shown instead of the web view when it cannot start (no display, or no WebKitGTK).
+    // Shown instead of the web view when it cannot start (no display, no WebKitGTK) or its page has gone.
     std::unique_ptr<juce::Label> webViewUnavailableNotice;
 
     std::unique_ptr<juce::WebSliderParameterAttachment> mixAttachment;
