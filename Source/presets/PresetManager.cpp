@@ -231,7 +231,8 @@ juce::String VarnholtPresetManager::selectNextPreset() const { return neighbourI
 juce::String VarnholtPresetManager::selectPreviousPreset() const { return neighbourInList (-1); }
 
 // An entry whose file cannot be loaded is passed over: named, its load would fail, the current
-// name would stay, and every later step would name it again. Only the files passed over are read.
+// name would stay, and every later step would name it again. A step reads the files it passes over
+// and the one it names, which the page then loads (and so reads again).
 juce::String VarnholtPresetManager::neighbourInList (int direction) const
 {
     const auto names = getPresetList();

@@ -109,6 +109,7 @@ juce::String runAndRead (const juce::StringArray& command)
 
 std::unique_ptr<juce::DocumentWindow> openEditorWindow (juce::AudioPluginInstance& plugin)
 {
+    probeRoot();
     std::unique_ptr<juce::DocumentWindow> window;
     onMessageThread ([&] {
         if (auto* editor = plugin.createEditorIfNeeded())
@@ -225,6 +226,27 @@ juce::Rectangle<int> EditorSession::editorBounds() const
                 bounds = content->getScreenBounds();
     });
     return bounds;
+}
+
+unsigned long EditorSession::pageWindow (int timeoutMs) const
+{
+    const auto file = channel.getChildFile ("window");
+    for (int waited = 0; channel != juce::File() && waited < timeoutMs; waited += 10)
+    {
+        if (file.existsAsFile())
+            return (unsigned long) file.loadFileAsString().trim().getLargeIntValue();
+        juce::Thread::sleep (10);
+    }
+    return 0;
+}
+
+void EditorSession::setContentScale (float scale)
+{
+    onMessageThread ([&] {
+        if (window != nullptr)
+            if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (window->getContentComponent()))
+                editor->setScaleFactor (scale);
+    });
 }
 
 juce::String withJuce (const juce::String& body)

@@ -50,6 +50,12 @@ public:
 
     juce::Rectangle<int> editorBounds() const;
 
+    // The X window id of the page process's top-level window, as the probe reports it; 0 when none.
+    unsigned long pageWindow (int timeoutMs = 5000) const;
+
+    // Asks the plug-in's view for that content scale, as a host on a high-density screen does.
+    void setContentScale (float scale);
+
 private:
     std::unique_ptr<juce::DocumentWindow> window;
     juce::File channel;

@@ -1,7 +1,8 @@
 // What the editor's helper processes may do to the host: nothing. Whatever becomes of the page
-// process or a file dialog, closing the editor finishes in a few seconds, the host lives on (it
-// does not ignore SIGPIPE, as a DAW need not) and no child process of the host is left behind,
-// running or as a zombie; and the page never turns into a browser that navigates away.
+// process or a file dialog, and however often the editor opens, closing the editor finishes in a
+// few seconds, the host lives on (it does not ignore SIGPIPE, as a DAW need not), nothing piles up
+// in it, and no child process of the host is left behind, running or as a zombie; and the page
+// never turns into a browser that navigates away.
 #include "EditorHarness.h"
 #include "FakeDialog.h"
 #include "HostParameters.h"
@@ -13,15 +14,22 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <iostream>
 #include <optional>
+#include <unistd.h>
 
 namespace
 {
 enum class Scenario
 {
+    neverShown,
+    openedTenTimes,
     pageProcessKilled,
+    pageProcessKilledWhileItsPipeIsHeld,
     pageProcessFrozen,
+    pageProcessStoppedAtStart,
+    pageProcessStoppedAtStartThenClosed,
     dialogOpenAtClose,
     dialogReplacedThenClose,
     rightClickOutsideTheCells,
@@ -80,27 +88,58 @@ bool pageStayed (host::EditorSession& editor)
     return r.ok && isTrue (r.value);
 }
 
+// The editor's notices in what the plug-in logged: one line each, beginning "[Editor] ".
+int countNotices (const juce::String& log, const juce::String& saying)
+{
+    int notices = 0;
+    for (const auto& line : juce::StringArray::fromLines (log))
+        if (line.startsWith ("[Editor] ") && line.contains (saying))
+            ++notices;
+    return notices;
+}
+
+// The folders a program's data and caches go into, as they are now.
+juce::StringArray foldersInUsersDataAndCache()
+{
+    juce::StringArray folders;
+    for (const auto* place : { ".local/share", ".cache" })
+        for (const auto& folder : host::homeFolder().getChildFile (place).findChildFiles (juce::File::findDirectories, false))
+            folders.add (folder.getFullPathName());
+    folders.sort (false);
+    return folders;
+}
+
 class HostEditorLifetime : public host::EditorTest,
                            public ::testing::WithParamInterface<Case>
 {
 protected:
     void SetUp() override
     {
-        if (GetParam().scenario == Scenario::withoutDisplay)
+        const auto scenario = GetParam().scenario;
+        if (scenario == Scenario::withoutDisplay)
         {
             ASSERT_EQ (std::getenv ("DISPLAY"), nullptr) << "run this without DISPLAY, as ctest does (see CMakeLists.txt)";
         }
-        if (GetParam().scenario == Scenario::dialogOpenAtClose || GetParam().scenario == Scenario::dialogReplacedThenClose)
+        if (scenario == Scenario::dialogOpenAtClose || scenario == Scenario::dialogReplacedThenClose)
             host::fakeDialog();
+        // The page process inherits the host's environment: the probe it loads stops it there.
+        if (scenario == Scenario::pageProcessStoppedAtStart || scenario == Scenario::pageProcessStoppedAtStartThenClosed)
+            ::setenv ("QUORVANE_WEB_PROBE_STOP_AT_START", "1", 1);
         EditorTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        ::unsetenv ("QUORVANE_WEB_PROBE_STOP_AT_START");
+        EditorTest::TearDown();
     }
 
     void openEditorAndFindItsPageProcess()
     {
         ASSERT_TRUE (openEditor());
-        const auto page = host::pageProcess();
+        page = host::pageProcess();
         ASSERT_TRUE (page.has_value()) << host::describe (host::childProcesses());
-        pagePid = page->pid;
+        ASSERT_GT (page->pid, 0);
     }
 
     // Closing the editor may take a moment for its page process to quit, never longer.
@@ -108,6 +147,79 @@ protected:
     {
         auto closing = std::move (session);
         onMessageThreadWithin ([&closing] { closing.reset(); }, timeoutMs, "closing the editor");
+    }
+
+    // Makes the editor as a host does, without a window to show it in, and drops it again. Not
+    // shown, it must start nothing. Three editors are made: a first one, the one JUCE's hosting
+    // makes and drops to answer hasEditor, and one kept until it is dropped.
+    static constexpr int editorsMadeUnshown = 3;
+
+    void makeAndDropTheEditorUnshown()
+    {
+        // The first editor starts JUCE's windowing, in the test host and in the plug-in, and each
+        // asks the desktop once for its theme (gsettings): not a process of the editor's.
+        onMessageThreadWithin ([&] { delete plugin->createEditorIfNeeded(); }, 10000, "making the first editor");
+
+        const auto reapedBefore = host::reapedChildrenUsage();
+        bool hasEditor = false;
+        juce::AudioProcessorEditor* editor = nullptr;
+        onMessageThreadWithin ([&] {
+            hasEditor = plugin->hasEditor();
+            editor = plugin->createEditorIfNeeded();
+        }, 10000, "making the editor");
+        ASSERT_TRUE (hasEditor);
+        ASSERT_NE (editor, nullptr);
+        juce::Thread::sleep (1000);
+        const auto whileMade = host::childProcesses();
+        onMessageThreadWithin ([&] { delete editor; }, 4000, "dropping the editor");
+        EXPECT_TRUE (whileMade.empty()) << "a process was started: " << host::describe (whileMade);
+        const auto reapedAfter = host::reapedChildrenUsage();
+        EXPECT_TRUE (reapedAfter == reapedBefore) << "a process was started and has ended: page faults "
+                                                  << reapedBefore.minorFaults << " -> " << reapedAfter.minorFaults;
+    }
+
+    // Waits until the page process's end has been handled on the message thread: reaped, and its
+    // notice logged.
+    void expectPageProcessReapedWithin (int timeoutMs)
+    {
+        EXPECT_TRUE (host::waitUntilGone (page->pid, timeoutMs))
+            << "the page process was not reaped within " << timeoutMs << " ms: " << host::describe (host::childProcesses());
+        onMessageThreadWithin ([] {}, 4000, "a round trip after the page process ended");
+    }
+
+    // Opening must return at once, whatever the page process does; the window goes on the message
+    // thread however the test ends.
+    struct WindowOnMessageThread
+    {
+        void operator() (juce::DocumentWindow* w) const { onMessageThreadWithin ([w] { delete w; }, 4000, "closing the editor"); }
+    };
+    using EditorWindow = std::unique_ptr<juce::DocumentWindow, WindowOnMessageThread>;
+
+    EditorWindow openEditorWithoutWaitingForItsPage()
+    {
+        EditorWindow window;
+        onMessageThreadWithin ([&] { window.reset (host::openEditorWindow (*plugin).release()); }, 2000, "opening the editor");
+        return window;
+    }
+
+    static void closeWithin (EditorWindow window, int timeoutMs)
+    {
+        onMessageThreadWithin ([w = window.release()] { delete w; }, timeoutMs, "closing the editor");
+    }
+
+    // Waits until the page process has started and stopped itself in its start-up.
+    std::optional<host::ProcessInfo> waitForStoppedPageProcess()
+    {
+        for (int waited = 0; waited < 10000; waited += 10)
+        {
+            if (const auto p = host::pageProcess(); p && p->state == 'T')
+            {
+                stoppedPageProcess = p->pid;
+                return p;
+            }
+            juce::Thread::sleep (10);
+        }
+        return std::nullopt;
     }
 
     // Clicks a preset bar button of the page and waits for the dialog it opens.
@@ -130,14 +242,12 @@ protected:
         }, timeoutMs, "automating parameters");
     }
 
-    // A mouse button pressed on the page at the middle of an element outside the step cells.
-    void clickOnPage (unsigned int button)
+    // A mouse button pressed on the page at the middle of the element the selector finds.
+    void clickOnPage (const juce::String& selector, unsigned int button)
     {
-        const auto r = session->evaluate ("const r = document.querySelector('.tagline').getBoundingClientRect();"
-                                          " const x = r.left + r.width / 2, y = r.top + r.height / 2;"
-                                          " return [x, y, document.elementFromPoint(x, y).closest('.step-cell') === null];");
+        const auto r = session->evaluate ("const r = document.querySelector('" + selector + "').getBoundingClientRect();"
+                                          " return [r.left + r.width / 2, r.top + r.height / 2];");
         ASSERT_TRUE (r.ok) << r.error;
-        ASSERT_TRUE (isTrue (r.value[2]));
         const auto origin = session->editorBounds().getPosition();
         ASSERT_TRUE (host::clickOnScreen (origin.x + (int) static_cast<double> (r.value[0]),
                                           origin.y + (int) static_cast<double> (r.value[1]), button));
@@ -152,30 +262,85 @@ protected:
         return r.ok && r.value.size() > 0 ? r.value[0] : juce::var();
     }
 
-    int pagePid = 0;
+    juce::AudioProcessorParameter& parameterNamed (const juce::String& name)
+    {
+        auto* p = host::findParameter (*plugin, name);
+        if (p == nullptr)
+            throw std::runtime_error (("no parameter " + name).toStdString());
+        return *p;
+    }
+
+    std::optional<host::ProcessInfo> page;
 };
 
 TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
 {
     switch (GetParam().scenario)
     {
+        case Scenario::neverShown:
+        {
+            // As a host asks whether there is an editor, or scans, or makes one before showing it.
+            makeAndDropTheEditorUnshown();
+            break;
+        }
+
+        case Scenario::openedTenTimes:
+        {
+            // A producer's day, shortened. The first opens are the reference: they may set up what
+            // stays for the host's life, such as the user's GStreamer registry that WebKit keeps
+            // in a folder of that name, as every GStreamer program does.
+            std::vector<int> descriptors;
+            juce::StringArray folders;
+            for (int i = 0; i < 10; ++i)
+            {
+                ASSERT_TRUE (openEditor()) << "open " << (i + 1);
+                closeEditorWithin (4000);
+                EXPECT_TRUE (host::waitForNoChildProcesses().empty());
+                descriptors.push_back (host::countOpenDescriptors());
+                if (i == 0)
+                    folders = foldersInUsersDataAndCache();
+            }
+            for (size_t i = 2; i < descriptors.size(); ++i)
+                EXPECT_EQ (descriptors[i], descriptors[1]) << "after " << (i + 1) << " opens, against 2";
+            EXPECT_EQ (foldersInUsersDataAndCache().joinIntoString ("\n"), folders.joinIntoString ("\n"));
+            for (const auto& folder : folders)
+                EXPECT_FALSE (folder.contains ("juce_linux_subprocess")) << "a folder named after a page process: " << folder;
+            break;
+        }
+
         case Scenario::pageProcessKilled:
         {
-            // As when WebKit crashes or the system kills it: every message the editor sends after
-            // that goes to a pipe with no reader.
-            ASSERT_NO_FATAL_FAILURE (openEditorAndFindItsPageProcess());
-            ASSERT_GT (pagePid, 0);
-            ASSERT_EQ (::kill (pagePid, SIGKILL), 0);
-            for (int waited = 0; waited < 5000; waited += 10)
-            {
-                const auto page = host::processInfo (pagePid);
-                if (! page || page->state == 'Z')
-                    break;
-                juce::Thread::sleep (10);
-            }
-            automate (200, 5000);
-            juce::Thread::sleep (200);   // the playhead timer writes too
-            closeEditorWithin (4000);
+            // As when WebKit crashes or the system kills it: the editor says so, and the dead
+            // process does not wait as a zombie for the editor to close.
+            const auto log = host::captureStandardError ([&] {
+                ASSERT_NO_FATAL_FAILURE (openEditorAndFindItsPageProcess());
+                ASSERT_EQ (::kill (page->pid, SIGKILL), 0);
+                expectPageProcessReapedWithin (2000);
+                automate (200, 5000);
+                closeEditorWithin (4000);
+            });
+            EXPECT_EQ (countNotices (log, "the page stopped"), 1) << log;
+            break;
+        }
+
+        case Scenario::pageProcessKilledWhileItsPipeIsHeld:
+        {
+            // Whatever else keeps the page's pipe to the host open, the host never reads its end:
+            // the editor finds the page gone when it next writes to it, into a pipe with no reader.
+            const auto log = host::captureStandardError ([&] {
+                ASSERT_NO_FATAL_FAILURE (openEditorAndFindItsPageProcess());
+                const auto ends = host::pagePipeEnds (*page);
+                ASSERT_TRUE (ends.has_value()) << page->commandLine;
+                const auto held = ::open (("/proc/" + juce::String (page->pid) + "/fd/" + juce::String (ends->writing)).toRawUTF8(),
+                                          O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                ASSERT_GE (held, 0);
+                const juce::ScopeGuard closeHeld { [held] { ::close (held); } };
+                ASSERT_EQ (::kill (page->pid, SIGKILL), 0);
+                automate (200, 5000);
+                expectPageProcessReapedWithin (2000);
+                closeEditorWithin (4000);
+            });
+            EXPECT_EQ (countNotices (log, "the page stopped"), 1) << log;
             break;
         }
 
@@ -183,24 +348,56 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
         {
             // A page process that stops reading: the pipe to it fills up, and it never quits on request.
             ASSERT_NO_FATAL_FAILURE (openEditorAndFindItsPageProcess());
-            ASSERT_GT (pagePid, 0);
-            stoppedPageProcess = pagePid;
-            const juce::ScopeGuard neverLeftStopped { [this, name = host::processInfo (pagePid)->name] {
-                if (const auto page = host::processInfo (pagePid); page && page->name == name)
-                    ::kill (pagePid, SIGKILL);
+            stoppedPageProcess = page->pid;
+            const juce::ScopeGuard neverLeftStopped { [this] {
+                if (const auto p = host::processInfo (page->pid); p && p->name == page->name)
+                    ::kill (page->pid, SIGKILL);
                 stoppedPageProcess = 0;
             } };
-            ASSERT_EQ (::kill (pagePid, SIGSTOP), 0);
+            ASSERT_EQ (::kill (page->pid, SIGSTOP), 0);
             automate (4000, 10000);
             closeEditorWithin (6000);
             break;
         }
 
+        case Scenario::pageProcessStoppedAtStart:
+        {
+            // Stuck in GTK's or WebKit's start-up (a D-Bus or GPU driver wait): opening returns at
+            // once, and the editor gives up on the page after its bound, with a notice.
+            const auto log = host::captureStandardError ([&] {
+                auto window = openEditorWithoutWaitingForItsPage();
+                ASSERT_NE (window, nullptr);
+                page = waitForStoppedPageProcess();
+                ASSERT_TRUE (page.has_value()) << host::describe (host::childProcesses());
+                expectPageProcessReapedWithin (15000);
+                stoppedPageProcess = 0;
+                closeWithin (std::move (window), 2000);
+            });
+            EXPECT_EQ (countNotices (log, "did not start"), 1) << log;
+            break;
+        }
+
+        case Scenario::pageProcessStoppedAtStartThenClosed:
+        {
+            auto window = openEditorWithoutWaitingForItsPage();
+            ASSERT_NE (window, nullptr);
+            page = waitForStoppedPageProcess();
+            ASSERT_TRUE (page.has_value()) << host::describe (host::childProcesses());
+            closeWithin (std::move (window), 1000);
+            stoppedPageProcess = 0;
+            break;
+        }
+
         case Scenario::dialogOpenAtClose:
         {
-            ASSERT_TRUE (openEditor());
+            ASSERT_NO_FATAL_FAILURE (openEditorAndFindItsPageProcess());
             const auto dialog = openDialog ("savePreset");
             ASSERT_TRUE (dialog.has_value());
+            // The dialog inherits none of the pipes between the host and the page process.
+            const auto pagePipes = host::pipesHeldBy (page->pid);
+            ASSERT_FALSE (pagePipes.empty());
+            for (const auto& pipe : host::pipesHeldBy (dialog->pid))
+                EXPECT_EQ (pagePipes.count (pipe), 0u) << "the dialog holds the page's " << pipe;
             closeEditorWithin (4000);
             EXPECT_TRUE (host::FakeDialog::hasEnded (*dialog));
             break;
@@ -225,8 +422,11 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
         {
             ASSERT_TRUE (openEditor());
             ASSERT_TRUE (session->evaluate (markThePage).ok);
+            const auto outside = session->evaluate ("const r = document.querySelector('.tagline').getBoundingClientRect();"
+                                                    " return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2).closest('.step-cell') === null;");
+            ASSERT_TRUE (outside.ok && isTrue (outside.value));
             const auto before = host::showingWindows();
-            ASSERT_NO_FATAL_FAILURE (clickOnPage (3));
+            ASSERT_NO_FATAL_FAILURE (clickOnPage (".tagline", 3));
             EXPECT_TRUE (isTrue (waitForPageEvent ("contextmenu")["prevented"])) << "the page let the browser's menu through";
 
             // A menu would open at once once the page has let the event through; none may.
@@ -252,20 +452,33 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
 
         case Scenario::mouseHistoryButtons:
         {
-            // (This WebKitGTK hands these buttons to the page as plain button 0 and takes no
-            // history step of its own; the page refuses them where a browser would step.)
+            // WebKitGTK would hand these buttons to the page as the primary button, which draws a
+            // step where it lands; a browser would step through its history. Neither may happen.
+            auto& underBack = parameterNamed ("B4 Step 1");
+            auto& underForward = parameterNamed ("B4 Step 3");
+            auto& underLeft = parameterNamed ("B4 Step 5");
+            for (auto* p : { &underBack, &underForward, &underLeft })
+                ASSERT_LT (p->getValue(), 0.005f) << p->getName (64);
+
             ASSERT_TRUE (openEditor());
+            const auto ready = session->evaluateUntil (host::withJuce ("return document.querySelectorAll('.step-cell').length === 128"
+                                                                       " && [0, 1, 2, 3].every(b => Juce.getToggleState(`band${b}_enable`).getValue());"),
+                                                       isTrue, 15000);
+            ASSERT_TRUE (ready.ok && isTrue (ready.value)) << ready.error;
             ASSERT_TRUE (session->evaluate (markThePage).ok);
-            for (unsigned int button : { 8u, 9u })
-            {
-                SCOPED_TRACE ("mouse button " + juce::String (button));
-                ASSERT_NO_FATAL_FAILURE (clickOnPage (button));
-                EXPECT_FALSE (waitForPageEvent ("mouseup").isVoid());
-                ASSERT_TRUE (session->evaluate ("window.__seen = []; return true;").ok);
-                // A step through the history would follow at once.
-                juce::Thread::sleep (500);
-                EXPECT_TRUE (pageStayed (*session));
-            }
+
+            const auto cell = [] (int step) { return ".step-cell[data-band=\"3\"][data-step=\"" + juce::String (step) + "\"]"; };
+            ASSERT_NO_FATAL_FAILURE (clickOnPage (cell (0), 8));
+            ASSERT_NO_FATAL_FAILURE (clickOnPage (cell (2), 9));
+            // The control: a left click there draws. The server delivers the clicks in order, so
+            // once it has landed the page has had the other two.
+            ASSERT_NO_FATAL_FAILURE (clickOnPage (cell (4), 1));
+            EXPECT_TRUE (host::waitForParameter (underLeft, 1.0f)) << "a left click on a cell drew nothing";
+            onMessageThreadWithin ([] {}, 4000, "a round trip after the clicks");
+            EXPECT_LT (underBack.getValue(), 0.005f) << "the back button drew a step";
+            EXPECT_LT (underForward.getValue(), 0.005f) << "the forward button drew a step";
+            // A step through the history would have followed at once.
+            EXPECT_TRUE (pageStayed (*session));
             closeEditorWithin (4000);
             break;
         }
@@ -273,21 +486,8 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
         case Scenario::withoutDisplay:
         {
             // No window to put the editor in: the host creates it and deletes it, as a validator does.
-            juce::AudioProcessorEditor* editor = nullptr;
-            std::vector<host::ProcessInfo> whileOpen;
-            const auto log = host::captureStandardError ([&] {
-                onMessageThreadWithin ([&] { editor = plugin->createEditorIfNeeded(); }, 10000, "opening the editor");
-                juce::Thread::sleep (500);
-                whileOpen = host::childProcesses();
-                onMessageThreadWithin ([&] { delete editor; }, 4000, "closing the editor");
-            });
-            ASSERT_NE (editor, nullptr);
-            EXPECT_TRUE (whileOpen.empty()) << "a page process was started: " << host::describe (whileOpen);
-            int notices = 0;
-            for (const auto& line : juce::StringArray::fromLines (log))
-                if (line.startsWith ("[Editor] ") && line.contains ("no display"))
-                    ++notices;
-            EXPECT_EQ (notices, 1) << log;
+            const auto log = host::captureStandardError ([&] { makeAndDropTheEditorUnshown(); });
+            EXPECT_EQ (countNotices (log, "no display"), editorsMadeUnshown) << "one for each editor: " << log;
             break;
         }
     }
@@ -297,8 +497,13 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
 }
 
 const Case cases[] = {
-    { "PageProcessKilledThenParametersMove", Scenario::pageProcessKilled },
+    { "NeverShown", Scenario::neverShown },
+    { "OpenedAndClosedTenTimes", Scenario::openedTenTimes },
+    { "PageProcessKilled", Scenario::pageProcessKilled },
+    { "PageProcessKilledWhileItsPipeIsHeldThenParametersMove", Scenario::pageProcessKilledWhileItsPipeIsHeld },
     { "PageProcessFrozenWhileParametersMove", Scenario::pageProcessFrozen },
+    { "PageProcessStoppedAtStart", Scenario::pageProcessStoppedAtStart },
+    { "PageProcessStoppedAtStartThenClosed", Scenario::pageProcessStoppedAtStartThenClosed },
     { "ClosedWithADialogOpen", Scenario::dialogOpenAtClose },
     { "SecondDialogReplacesTheFirstThenClosed", Scenario::dialogReplacedThenClose },
     { "RightClickOutsideTheCells", Scenario::rightClickOutsideTheCells },

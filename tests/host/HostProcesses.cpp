@@ -1,6 +1,7 @@
 #include "HostProcesses.h"
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace host
@@ -76,5 +77,38 @@ juce::String describe (const std::vector<ProcessInfo>& processes)
     for (const auto& p : processes)
         lines.add (juce::String (p.pid) + " (" + p.name + ") " + juce::String::charToString (p.state) + " " + p.commandLine);
     return lines.joinIntoString ("; ");
+}
+std::optional<PagePipeEnds> pagePipeEnds (const ProcessInfo& page)
+{
+    const auto arguments = juce::StringArray::fromTokens (page.commandLine, " ", "");
+    const auto flag = arguments.indexOf ("--juce-gtkwebkitfork-child");
+    if (flag < 0 || flag + 2 >= arguments.size())
+        return std::nullopt;
+    return PagePipeEnds { arguments[flag + 1].getIntValue(), arguments[flag + 2].getIntValue() };
+}
+
+int countOpenDescriptors()
+{
+    return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles);
+}
+
+std::set<juce::String> pipesHeldBy (int pid)
+{
+    std::set<juce::String> pipes;
+    for (const auto& link : juce::File ("/proc/" + juce::String (pid) + "/fd").findChildFiles (juce::File::findFilesAndDirectories, false))
+    {
+        char target[64] {};
+        if (::readlink (link.getFullPathName().toRawUTF8(), target, sizeof (target) - 1) > 0 && juce::String (target).startsWith ("pipe:"))
+            pipes.insert (target);
+    }
+    return pipes;
+}
+
+ReapedChildrenUsage reapedChildrenUsage()
+{
+    rusage usage {};
+    ::getrusage (RUSAGE_CHILDREN, &usage);
+    const auto micros = [] (const timeval& t) { return (long) t.tv_sec * 1000000L + (long) t.tv_usec; };
+    return { usage.ru_minflt, usage.ru_majflt, micros (usage.ru_utime) + micros (usage.ru_stime) };
 }
 } // namespace host

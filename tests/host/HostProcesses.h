@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 // The processes the test host itself started, or the plug-in started inside it, as the system
@@ -34,4 +35,34 @@ bool waitUntilGone (int pid, int timeoutMs = 5000);
 std::optional<ProcessInfo> pageProcess();
 
 juce::String describe (const std::vector<ProcessInfo>&);
+
+// The page process's own ends of its two pipes to the host, as JUCE hands them to it: the one it
+// reads the host's messages from, and the one it writes its own to.
+struct PagePipeEnds
+{
+    int reading = -1;
+    int writing = -1;
+};
+std::optional<PagePipeEnds> pagePipeEnds (const ProcessInfo& page);
+
+// The descriptors this process has open now.
+int countOpenDescriptors();
+
+// The pipes a process holds open, by the kernel's name for each ("pipe:[1234]").
+std::set<juce::String> pipesHeldBy (int pid);
+
+// What the kernel counts for the children this process has reaped. Any child that ran, however
+// briefly, adds to it once reaped; one not yet reaped shows in childProcesses().
+struct ReapedChildrenUsage
+{
+    long minorFaults = 0;
+    long majorFaults = 0;
+    long cpuMicroseconds = 0;
+
+    bool operator== (const ReapedChildrenUsage& o) const
+    {
+        return minorFaults == o.minorFaults && majorFaults == o.majorFaults && cpuMicroseconds == o.cpuMicroseconds;
+    }
+};
+ReapedChildrenUsage reapedChildrenUsage();
 } // namespace host

@@ -75,4 +75,19 @@ std::set<unsigned long> showingWindows()
         XFree (children);
     return showing;
 }
+
+std::optional<juce::Rectangle<int>> windowArea (unsigned long window)
+{
+    const auto display = openDisplay();
+    if (display == nullptr || window == 0)
+        return std::nullopt;
+
+    XWindowAttributes attributes;
+    int x = 0, y = 0;
+    Window child = 0;
+    if (XGetWindowAttributes (display.get(), window, &attributes) == 0
+        || ! XTranslateCoordinates (display.get(), window, DefaultRootWindow (display.get()), 0, 0, &x, &y, &child))
+        return std::nullopt;
+    return juce::Rectangle<int> (x, y, attributes.width, attributes.height);
+}
 } // namespace host

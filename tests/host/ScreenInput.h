@@ -1,5 +1,8 @@
 #pragma once
 
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
 #include <set>
 
 // What a person does at the test's display, sent through the X server as a real mouse and
@@ -15,4 +18,7 @@ bool pressKey (const char* keyName);
 
 // The top-level windows of the display that are showing now: a menu that opens is a new one.
 std::set<unsigned long> showingWindows();
+
+// Where a window is on the screen, in screen pixels; nothing when there is no such window.
+std::optional<juce::Rectangle<int>> windowArea (unsigned long window);
 } // namespace host

@@ -262,7 +262,6 @@ function createBandRow({ id: band, name }) {
             event.preventDefault();
             startStepInteraction(band, step, event);
         });
-        cell.addEventListener("contextmenu", (event) => event.preventDefault());
         cells.append(cell);
     }
 

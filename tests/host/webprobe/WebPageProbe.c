@@ -3,13 +3,19 @@
    JavaScript sent by the test host, in the page as it is, and writes back the result:
 
      <QUORVANE_WEB_PROBE_DIR>/<pid>/         made once this process shows a web view
+     <QUORVANE_WEB_PROBE_DIR>/<pid>/window   written then: the X window id of the view's top level
      <QUORVANE_WEB_PROBE_DIR>/<pid>/<n>.js   written by the host: the body of an async function
      <QUORVANE_WEB_PROBE_DIR>/<pid>/<n>.json written here: {"ok":true,"value":...} or {"ok":false,"error":"..."}
 
-   Files are only renamed into place once complete, so neither side reads a partial file. */
+   Files are only renamed into place once complete, so neither side reads a partial file.
+
+   With QUORVANE_WEB_PROBE_STOP_AT_START set, the plug-in's page process stops itself (SIGSTOP) as
+   GTK starts, before it has a window: a page process stuck in its start-up. */
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 #include <webkit2/webkit2.h>
 
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,16 +39,36 @@ static WebKitWebView* findWebView (GtkWidget* widget)
     return found;
 }
 
+static void writeFile (const gchar* name, const gchar* text)
+{
+    gchar* tmp = g_strdup_printf ("%s/%s.tmp", channelDir, name);
+    gchar* final = g_strdup_printf ("%s/%s", channelDir, name);
+    if (g_file_set_contents (tmp, text, -1, NULL))
+        rename (tmp, final);
+    g_free (tmp);
+    g_free (final);
+}
+
 static void writeAnswer (const gchar* requestName, const gchar* json)
 {
     gchar* base = g_strndup (requestName, strlen (requestName) - 3); /* drop ".js" */
-    gchar* tmp = g_strdup_printf ("%s/%s.json.tmp", channelDir, base);
-    gchar* final = g_strdup_printf ("%s/%s.json", channelDir, base);
-    if (g_file_set_contents (tmp, json, -1, NULL))
-        rename (tmp, final);
+    gchar* name = g_strdup_printf ("%s.json", base);
+    writeFile (name, json);
     g_free (base);
-    g_free (tmp);
-    g_free (final);
+    g_free (name);
+}
+
+/* The plug-in's page process, as opposed to the processes WebKit starts, which load GTK too. */
+static gboolean isPageProcess (void)
+{
+    gchar* arguments = NULL;
+    gsize length = 0;
+    gboolean found = FALSE;
+    if (g_file_get_contents ("/proc/self/cmdline", &arguments, &length, NULL))
+        for (gsize i = 0; i < length && ! found; i += strlen (arguments + i) + 1)
+            found = strcmp (arguments + i, "--juce-gtkwebkitfork-child") == 0;
+    g_free (arguments);
+    return found;
 }
 
 static void evaluated (GObject* source, GAsyncResult* result, gpointer userData)
@@ -114,8 +140,18 @@ static gboolean tick (gpointer unused)
         if (webView == NULL)
             return G_SOURCE_CONTINUE;
 
+        GdkWindow* topLevel = gtk_widget_get_window (gtk_widget_get_toplevel (GTK_WIDGET (webView)));
+        if (topLevel == NULL)
+        {
+            webView = NULL;
+            return G_SOURCE_CONTINUE;
+        }
+
         g_object_add_weak_pointer (G_OBJECT (webView), (gpointer*) &webView);
         g_mkdir_with_parents (channelDir, 0700);
+        gchar* id = g_strdup_printf ("%lu", (unsigned long) gdk_x11_window_get_xid (topLevel));
+        writeFile ("window", id);
+        g_free (id);
     }
 
     runRequests();
@@ -130,6 +166,9 @@ G_MODULE_EXPORT void gtk_module_init (gint* argc, gchar*** argv)
     const gchar* root = g_getenv ("QUORVANE_WEB_PROBE_DIR");
     if (root == NULL || *root == '\0')
         return;
+
+    if (g_getenv ("QUORVANE_WEB_PROBE_STOP_AT_START") != NULL && isPageProcess())
+        raise (SIGSTOP);
 
     channelDir = g_strdup_printf ("%s/%d", root, (int) getpid());
     g_timeout_add (20, tick, NULL);
