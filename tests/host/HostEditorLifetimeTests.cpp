@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -45,10 +44,6 @@ struct Case
 
 void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
 
-// A page process the test stopped: it must not outlive a test host that ends early, holding the
-// test's output open.
-std::atomic<int> stoppedPageProcess { 0 };
-
 // Runs fn on the message thread and waits at most timeoutMs for it. A message thread that hangs
 // cannot be recovered from, so the test host then ends at once, failed.
 void onMessageThreadWithin (std::function<void()> fn, int timeoutMs, const char* what)
@@ -68,8 +63,9 @@ void onMessageThreadWithin (std::function<void()> fn, int timeoutMs, const char*
         return;
 
     std::cerr << "The host's message thread is stuck: " << what << " did not finish within " << timeoutMs << " ms" << std::endl;
-    if (const auto pid = stoppedPageProcess.load(); pid > 0)
-        ::kill (pid, SIGKILL);
+    // A stopped page process left behind would hold the test's output open.
+    for (const auto& child : host::childProcesses())
+        ::kill (child.pid, SIGKILL);
     std::_Exit (3);
 }
 
@@ -213,10 +209,7 @@ protected:
         for (int waited = 0; waited < 10000; waited += 10)
         {
             if (const auto p = host::pageProcess(); p && p->state == 'T')
-            {
-                stoppedPageProcess = p->pid;
                 return p;
-            }
             juce::Thread::sleep (10);
         }
         return std::nullopt;
@@ -348,11 +341,9 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
         {
             // A page process that stops reading: the pipe to it fills up, and it never quits on request.
             ASSERT_NO_FATAL_FAILURE (openEditorAndFindItsPageProcess());
-            stoppedPageProcess = page->pid;
             const juce::ScopeGuard neverLeftStopped { [this] {
                 if (const auto p = host::processInfo (page->pid); p && p->name == page->name)
                     ::kill (page->pid, SIGKILL);
-                stoppedPageProcess = 0;
             } };
             ASSERT_EQ (::kill (page->pid, SIGSTOP), 0);
             automate (4000, 10000);
@@ -370,7 +361,6 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
                 page = waitForStoppedPageProcess();
                 ASSERT_TRUE (page.has_value()) << host::describe (host::childProcesses());
                 expectPageProcessReapedWithin (15000);
-                stoppedPageProcess = 0;
                 closeWithin (std::move (window), 2000);
             });
             EXPECT_EQ (countNotices (log, "did not start"), 1) << log;
@@ -384,7 +374,6 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
             page = waitForStoppedPageProcess();
             ASSERT_TRUE (page.has_value()) << host::describe (host::childProcesses());
             closeWithin (std::move (window), 1000);
-            stoppedPageProcess = 0;
             break;
         }
 
