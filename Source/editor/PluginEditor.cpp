@@ -351,8 +351,8 @@ void QuorvaneAudioProcessorEditor::launchPresetDialog (const juce::String& title
     // promise does not hang. Replacing the chooser closes that dialog and drops its callback.
     answerAbandonedDialog();
 
-    // A dialog opens in its start folder only if that exists; before the first user preset is
-    // saved, it would open in the presets folder with "User" proposed as the name.
+    // A dialog opens in its start folder only if that exists: before the first user preset is
+    // saved it would open in the presets folder, and zenity would propose "User" as the name.
     const auto userFolder = processorRef.presetManager.getPresetsDirectory().getChildFile ("User");
     userFolder.createDirectory();
     fileChooser = std::make_unique<juce::FileChooser> (title, userFolder, "*.json");
