@@ -365,18 +365,19 @@ void QuorvaneAudioProcessorEditor::launchPresetDialog (const juce::String& title
     // The dialog being replaced will never answer its request: settle it here, so the page's
     // promise does not hang. Replacing the chooser closes that dialog and drops its callback.
     answerAbandonedDialog();
-    fileChooser = std::make_unique<juce::FileChooser> (title, processorRef.presetManager.getPresetsDirectory().getChildFile ("User"), "*.json");
+
+    // A dialog opens in its start folder only if that exists: before the first user preset is
+    // saved it would open in the presets folder, and zenity would propose "User" as the name.
+    const auto userFolder = processorRef.presetManager.getPresetsDirectory().getChildFile ("User");
+    userFolder.createDirectory();
+    fileChooser = std::make_unique<juce::FileChooser> (title, userFolder, "*.json");
     openDialogCompletion = std::move (completion);
 
-    // JUCE starts zenity in the dialog's folder by moving the whole host process there; the
-    // dialog has its own copy of the folder once launched, so the host gets its own back.
-    const auto hostWorkingDirectory = juce::File::getCurrentWorkingDirectory();
     fileChooser->launchAsync (launchFlags, [this, onResult] (const juce::FileChooser& chooser)
     {
         if (auto answer = std::exchange (openDialogCompletion, nullptr))
             (this->*onResult) (chooser, std::move (answer));
     });
-    hostWorkingDirectory.setAsCurrentWorkingDirectory();
 }
 
 void QuorvaneAudioProcessorEditor::onSavePresetDialogResult (const juce::FileChooser& chooser, Completion completion)

@@ -11,6 +11,39 @@ namespace host
 namespace
 {
 std::atomic<bool> installed { false };
+
+// As the real programs were seen to read their arguments (zenity 3.44, kdialog 22.12): zenity opens
+// in the folder part of an absolute --filename= and otherwise in its working directory, and
+// proposes the part after the last '/'. kdialog opens in a start that is a folder or ends in '/',
+// and otherwise in the start's parent, proposing its name.
+void readStart (FakeDialog::Request& request)
+{
+    const auto& args = request.arguments;
+    if (request.program == "zenity")
+    {
+        juce::String path;
+        for (const auto& arg : args)
+            if (arg.startsWith ("--filename="))
+                path = arg.fromFirstOccurrenceOf ("=", false, false);
+        request.opensIn = ! juce::File::isAbsolutePath (path) ? request.workingDirectory
+                          : path.endsWith ("/")               ? juce::File (path)
+                                                              : juce::File (path).getParentDirectory();
+        request.proposedName = path.fromLastOccurrenceOf ("/", false, false);
+        return;
+    }
+
+    int mode = -1;
+    for (const auto* option : { "--getsavefilename", "--getopenfilename", "--getexistingdirectory" })
+        if (args.contains (option))
+            mode = args.indexOf (option);
+    if (mode < 0 || mode + 1 >= args.size())
+        return;
+    const auto path = args[mode + 1];
+    const auto start = request.workingDirectory.getChildFile (path);
+    const bool isFolder = path.endsWith ("/") || start.isDirectory();
+    request.opensIn = isFolder ? start : start.getParentDirectory();
+    request.proposedName = isFolder ? juce::String() : start.getFileName();
+}
 } // namespace
 
 juce::String FakeDialog::Request::title() const
@@ -19,6 +52,16 @@ juce::String FakeDialog::Request::title() const
         if (arg.startsWith ("--title="))
             return arg.fromFirstOccurrenceOf ("=", false, false);
     return {};
+}
+
+bool FakeDialog::Request::isSave() const
+{
+    return arguments.contains (program == "kdialog" ? "--getsavefilename" : "--save");
+}
+
+juce::String FakeDialog::program()
+{
+    return juce::SystemStats::getEnvironmentVariable ("QUORVANE_FAKE_DIALOG", {}) == "kdialog" ? "kdialog" : "zenity";
 }
 
 FakeDialog::FakeDialog()
@@ -34,8 +77,11 @@ FakeDialog::FakeDialog()
     onMessageThread ([&] {
         ::setenv ("QUORVANE_FAKE_DIALOG_DIR", folder.getFullPathName().toRawUTF8(), 1);
         ::setenv ("PATH", (bin + ":" + path).toRawUTF8(), 1);
-        // Otherwise JUCE would prefer an installed kdialog.
-        ::unsetenv ("KDE_FULL_SESSION");
+        // JUCE runs kdialog in a KDE session, and zenity otherwise.
+        if (program() == "kdialog")
+            ::setenv ("KDE_FULL_SESSION", "true", 1);
+        else
+            ::unsetenv ("KDE_FULL_SESSION");
     });
     installed = true;
 }
@@ -77,9 +123,11 @@ std::optional<FakeDialog::Request> FakeDialog::waitForRequest (int timeoutMs)
             lines.removeEmptyStrings();
             Request request;
             request.pid = pid;
-            request.startFolder = juce::File (lines[0]);
-            lines.remove (0);
+            request.workingDirectory = juce::File (lines[0]);
+            request.program = lines[1];
+            lines.removeRange (0, 2);
             request.arguments = lines;
+            readStart (request);
             returned.insert (pid);
             return request;
         }
@@ -112,7 +160,7 @@ bool FakeDialog::hasEnded (const Request& request)
     // A zombie has not ended for the host: it stays in its process table until reaped. A reaped
     // dialog's number may go to another program.
     const auto info = processInfo (request.pid);
-    return ! info.has_value() || info->name != "zenity";
+    return ! info.has_value() || info->name != request.program;
 }
 
 bool FakeDialog::waitUntilEnded (const Request& request, int timeoutMs)

@@ -6,8 +6,8 @@
 #include <set>
 
 // The preset dialogs without a person: JUCE's Linux file chooser runs zenity when `which` finds
-// it, and a scripted zenity (fake-dialog/zenity) put first on PATH stands in for it. Each dialog
-// the plug-in opens becomes a request the test reads and answers.
+// it, or kdialog in a KDE session, and scripted ones (fake-dialog/) put first on PATH stand in for
+// them. Each dialog the plug-in opens becomes a request the test reads and answers.
 namespace host
 {
 class FakeDialog
@@ -16,12 +16,22 @@ public:
     struct Request
     {
         int pid = 0;
-        juce::File startFolder;       // the working directory JUCE started it in
-        juce::StringArray arguments;  // as JUCE passed them
+        juce::String program;          // "zenity" or "kdialog"
+        juce::File workingDirectory;   // the one JUCE started it in
+        juce::StringArray arguments;   // as JUCE passed them
+
+        // Read from the arguments as the program reads them: the folder the dialog shows first,
+        // and the file name it proposes (empty for none; an open dialog selects that file).
+        juce::File opensIn;
+        juce::String proposedName;
 
         juce::String title() const;
-        bool isSave() const { return arguments.contains ("--save"); }
+        bool isSave() const;
     };
+
+    // The program this process's dialogs run: kdialog when QUORVANE_FAKE_DIALOG=kdialog (a KDE
+    // session is then set up for JUCE), zenity otherwise.
+    static juce::String program();
 
     // Waits for a dialog opened since the last one returned; nothing when none opens in time.
     std::optional<Request> waitForRequest (int timeoutMs = 10000);

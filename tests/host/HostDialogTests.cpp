@@ -208,7 +208,7 @@ protected:
     }
 
     // Waits for the dialog a click opened and checks what JUCE asked it.
-    std::optional<FakeDialog::Request> expectDialog (Button button, const juce::File& startFolder)
+    std::optional<FakeDialog::Request> expectDialog (Button button)
     {
         auto request = host::fakeDialog().waitForRequest();
         if (! request)
@@ -218,9 +218,8 @@ protected:
         }
         EXPECT_EQ (request->title(), button == Button::save ? juce::String ("Save Preset") : juce::String ("Load Preset"));
         EXPECT_EQ (request->isSave(), button == Button::save);
-        EXPECT_EQ (request->startFolder, startFolder);
-        // The chooser is given the "User" folder: JUCE proposes its name, and starts in it when it exists.
-        EXPECT_TRUE (request->arguments.contains ("--filename=User")) << request->arguments.joinIntoString (" ");
+        EXPECT_EQ (request->opensIn, userPresetsFolder()) << request->arguments.joinIntoString (" ");
+        EXPECT_EQ (request->proposedName, juce::String()) << request->arguments.joinIntoString (" ");
         EXPECT_TRUE (request->arguments.contains ("--file-filter=*.json")) << request->arguments.joinIntoString (" ");
         // One file, and no question before overwriting.
         EXPECT_FALSE (request->arguments.contains ("--multiple")) << request->arguments.joinIntoString (" ");
@@ -376,8 +375,7 @@ TEST_P (HostDialogOutcome, ClosedDialogIsAnsweredOnceWithItsOutcome)
     const auto parametersBefore = parameterValues (*plugin);
 
     click (row.button);
-    // JUCE starts the dialog in "User" once it exists, and before that in its parent.
-    const auto request = expectDialog (row.button, row.given.empty() ? presetsFolder() : userPresetsFolder());
+    const auto request = expectDialog (row.button);
     ASSERT_TRUE (request.has_value());
     if (row.place == Place::cancelled)
         host::fakeDialog().cancel (*request);
@@ -454,13 +452,13 @@ TEST_F (HostDialogs, ReplacedDialogIsAnsweredAndClosedAndClosingTheEditorClosesI
     const auto filesBefore = snapshot ({ presetsFolder(), elsewhere() });
 
     click (Button::save);
-    const auto save = expectDialog (Button::save, presetsFolder());
+    const auto save = expectDialog (Button::save);
     ASSERT_TRUE (save.has_value());
 
     // A second request replaces the open dialog: the first is closed and its request answered as
     // cancelled, once; the second stays open until its dialog closes.
     click (Button::load);
-    const auto load = expectDialog (Button::load, presetsFolder());
+    const auto load = expectDialog (Button::load);
     ASSERT_TRUE (load.has_value());
     EXPECT_TRUE (FakeDialog::waitUntilEnded (*save));
     EXPECT_FALSE (FakeDialog::hasEnded (*load));
@@ -478,7 +476,7 @@ TEST_F (HostDialogs, ReplacedDialogIsAnsweredAndClosedAndClosingTheEditorClosesI
 
     // Closing the editor with a dialog open closes the dialog with it.
     click (Button::save);
-    const auto abandoned = expectDialog (Button::save, presetsFolder());
+    const auto abandoned = expectDialog (Button::save);
     ASSERT_TRUE (abandoned.has_value());
     session.reset();
     EXPECT_TRUE (FakeDialog::waitUntilEnded (*abandoned));
@@ -489,7 +487,7 @@ TEST_F (HostDialogs, ReplacedDialogIsAnsweredAndClosedAndClosingTheEditorClosesI
     ASSERT_TRUE (openEditor());
     ASSERT_TRUE (waitForPresetBar());
     click (Button::load);
-    const auto again = expectDialog (Button::load, presetsFolder());
+    const auto again = expectDialog (Button::load);
     ASSERT_TRUE (again.has_value());
     host::fakeDialog().cancel (*again);
     traffic = settleTraffic ([] (const juce::var& t) { return countEntries (t, "answer", "loadPresetFromFile") > 0; });
@@ -497,3 +495,66 @@ TEST_F (HostDialogs, ReplacedDialogIsAnsweredAndClosedAndClosingTheEditorClosesI
     EXPECT_FALSE (host::fakeDialog().waitForRequest (0).has_value());
     expectHostWorkingDirectoryKept();
 }
+
+namespace
+{
+// Where a preset dialog opens, before the first user preset is saved too.
+struct StartRow
+{
+    const char* name;
+    Button button;
+    bool userFolderExists;
+};
+
+void PrintTo (const StartRow& row, std::ostream* os) { *os << row.name; }
+
+const StartRow startRows[] = {
+    { "Save", Button::save, true },
+    { "SaveBeforeTheUserFolderExists", Button::save, false },
+    { "Load", Button::load, true },
+    { "LoadBeforeTheUserFolderExists", Button::load, false },
+};
+
+// Also run by a ctest entry of its own with kdialog in place of zenity (see CMakeLists.txt).
+class HostDialogStart : public HostDialogs,
+                        public ::testing::WithParamInterface<StartRow>
+{
+protected:
+    void prepareFolders() override
+    {
+        if (! GetParam().userFolderExists)
+            return;
+        ASSERT_TRUE (userPresetsFolder().createDirectory());
+        ASSERT_TRUE (userPresetsFolder().getChildFile ("Night Drive.json").replaceWithText (presetText (0.5f, 0.5f)));
+    }
+};
+} // namespace
+
+TEST_P (HostDialogStart, OpensInTheUserFolderWithNoNameProposed)
+{
+    const auto& row = GetParam();
+    ASSERT_EQ (userPresetsFolder().exists(), row.userFolderExists);
+    const auto filesBefore = snapshot ({ presetsFolder() });
+
+    click (row.button);
+    const auto request = host::fakeDialog().waitForRequest();
+    ASSERT_TRUE (request.has_value()) << "no dialog opened";
+    const auto arguments = request->arguments.joinIntoString (" ");
+    EXPECT_EQ (request->program, FakeDialog::program());
+    EXPECT_EQ (request->isSave(), row.button == Button::save) << arguments;
+    // Pressing Enter in a Save dialog that proposes a name saves a preset of that name.
+    EXPECT_EQ (request->opensIn, userPresetsFolder()) << arguments;
+    EXPECT_EQ (request->proposedName, juce::String()) << arguments;
+    // Started where the host is, which is where the host stays.
+    EXPECT_EQ (request->workingDirectory, hostWorkingDirectory);
+    expectHostWorkingDirectoryKept();
+
+    host::fakeDialog().cancel (*request);
+    EXPECT_TRUE (FakeDialog::waitUntilEnded (*request));
+    // The editor made the folder and wrote nothing.
+    EXPECT_TRUE (userPresetsFolder().isDirectory());
+    EXPECT_EQ (changedFiles (filesBefore, snapshot ({ presetsFolder() })), std::set<juce::String>());
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, HostDialogStart, ::testing::ValuesIn (startRows),
+                          [] (const ::testing::TestParamInfo<StartRow>& row) { return std::string (row.param.name); });

@@ -372,8 +372,9 @@ TEST_F (HostEditor, ReplacedDialogRequestIsAnsweredAndClosingWithADialogOpenIsSa
     session.reset();
     EXPECT_EQ (host::waitForWindowCount ("Load Preset", 0, 5000), 0);
 
-    // Nothing was saved or loaded, and the plug-in opens a working editor again.
-    EXPECT_FALSE (host::homeFolder().getChildFile ("Library/Quorvane/Presets/User").exists());
+    // Nothing was saved or loaded (the editor makes the User folder a dialog opens in), and the
+    // plug-in opens a working editor again.
+    EXPECT_EQ (host::homeFolder().getChildFile ("Library/Quorvane/Presets/User").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     host::EditorSession again (*plugin);
     ASSERT_TRUE (again.waitForPage());
     r = host::callNative (again, "getPluginVersion");
