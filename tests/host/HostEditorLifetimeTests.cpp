@@ -382,6 +382,7 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
             ASSERT_NO_FATAL_FAILURE (openEditorAndFindItsPageProcess());
             const auto dialog = openDialog ("savePreset");
             ASSERT_TRUE (dialog.has_value());
+            EXPECT_EQ (dialog->proposedName, "") << "the dialog proposes a name: " << dialog->arguments.joinIntoString (" ");
             // The dialog inherits none of the pipes between the host and the page process.
             const auto pagePipes = host::pipesHeldBy (page->pid);
             ASSERT_FALSE (pagePipes.empty());
