@@ -1,4 +1,5 @@
 #include "EditorHarness.h"
+#include "Polling.h"
 
 #include <gtest/gtest.h>
 
@@ -231,13 +232,9 @@ juce::Rectangle<int> EditorSession::editorBounds() const
 unsigned long EditorSession::pageWindow (int timeoutMs) const
 {
     const auto file = channel.getChildFile ("window");
-    for (int waited = 0; channel != juce::File() && waited < timeoutMs; waited += 10)
-    {
-        if (file.existsAsFile())
-            return (unsigned long) file.loadFileAsString().trim().getLargeIntValue();
-        juce::Thread::sleep (10);
-    }
-    return 0;
+    if (channel == juce::File() || ! waitUntil ([&file] { return file.existsAsFile(); }, timeoutMs))
+        return 0;
+    return (unsigned long) file.loadFileAsString().trim().getLargeIntValue();
 }
 
 void EditorSession::setContentScale (float scale)

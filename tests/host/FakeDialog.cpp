@@ -1,5 +1,6 @@
 #include "FakeDialog.h"
 #include "HostProcesses.h"
+#include "Polling.h"
 #include "PluginHost.h"
 
 #include <atomic>
@@ -165,8 +166,6 @@ bool FakeDialog::hasEnded (const Request& request)
 
 bool FakeDialog::waitUntilEnded (const Request& request, int timeoutMs)
 {
-    for (int waited = 0; waited < timeoutMs && ! hasEnded (request); waited += 10)
-        juce::Thread::sleep (10);
-    return hasEnded (request);
+    return waitUntil ([&request] { return hasEnded (request); }, timeoutMs);
 }
 } // namespace host

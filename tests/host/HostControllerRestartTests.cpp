@@ -5,6 +5,7 @@
 // restartComponent waits for (Ardour 7.3 freezes so), so the restart must come from the message
 // loop once that call has returned.
 #include "PluginHost.h"
+#include "Polling.h"
 
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
@@ -54,14 +55,10 @@ public:
 
     bool waitForRestart (int32 flags, int timeoutMs)
     {
-        for (int waited = 0; waited < timeoutMs; waited += 10)
-        {
-            for (const auto& r : restarts())
-                if ((r.flags & flags) == flags)
-                    return true;
-            juce::Thread::sleep (10);
-        }
-        return false;
+        return host::waitUntil ([this, flags] {
+            const auto seen = restarts();
+            return std::any_of (seen.begin(), seen.end(), [flags] (const Restart& r) { return (r.flags & flags) == flags; });
+        }, timeoutMs);
     }
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override

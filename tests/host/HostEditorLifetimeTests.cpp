@@ -7,6 +7,7 @@
 #include "FakeDialog.h"
 #include "HostParameters.h"
 #include "HostProcesses.h"
+#include "Polling.h"
 #include "ScreenInput.h"
 
 #include <gtest/gtest.h>
@@ -206,13 +207,9 @@ protected:
     // Waits until the page process has started and stopped itself in its start-up.
     std::optional<host::ProcessInfo> waitForStoppedPageProcess()
     {
-        for (int waited = 0; waited < 10000; waited += 10)
-        {
-            if (const auto p = host::pageProcess(); p && p->state == 'T')
-                return p;
-            juce::Thread::sleep (10);
-        }
-        return std::nullopt;
+        std::optional<host::ProcessInfo> stopped;
+        host::waitUntil ([&] { stopped = host::pageProcess(); return stopped && stopped->state == 'T'; }, 10000);
+        return stopped && stopped->state == 'T' ? stopped : std::nullopt;
     }
 
     // Clicks a preset bar button of the page and waits for the dialog it opens.
@@ -302,32 +299,24 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
         }
 
         case Scenario::pageProcessKilled:
-        {
-            // As when WebKit crashes or the system kills it: the editor says so, and the dead
-            // process does not wait as a zombie for the editor to close.
-            const auto log = host::captureStandardError ([&] {
-                ASSERT_NO_FATAL_FAILURE (openEditorAndFindItsPageProcess());
-                ASSERT_EQ (::kill (page->pid, SIGKILL), 0);
-                expectPageProcessReapedWithin (2000);
-                automate (200, 5000);
-                closeEditorWithin (4000);
-            });
-            EXPECT_EQ (countNotices (log, "the page stopped"), 1) << log;
-            break;
-        }
-
         case Scenario::pageProcessKilledWhileItsPipeIsHeld:
         {
-            // Whatever else keeps the page's pipe to the host open, the host never reads its end:
-            // the editor finds the page gone when it next writes to it, into a pipe with no reader.
+            // As when WebKit crashes or the system kills it: the editor says so, and the dead
+            // process does not wait as a zombie for the editor to close. With the page's pipe to the
+            // host held open elsewhere, the host never reads its end: the editor finds the page gone
+            // when it next writes to it, into a pipe with no reader.
             const auto log = host::captureStandardError ([&] {
                 ASSERT_NO_FATAL_FAILURE (openEditorAndFindItsPageProcess());
-                const auto ends = host::pagePipeEnds (*page);
-                ASSERT_TRUE (ends.has_value()) << page->commandLine;
-                const auto held = ::open (("/proc/" + juce::String (page->pid) + "/fd/" + juce::String (ends->writing)).toRawUTF8(),
-                                          O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                ASSERT_GE (held, 0);
-                const juce::ScopeGuard closeHeld { [held] { ::close (held); } };
+                int held = -1;
+                const juce::ScopeGuard closeHeld { [&held] { if (held >= 0) ::close (held); } };
+                if (GetParam().scenario == Scenario::pageProcessKilledWhileItsPipeIsHeld)
+                {
+                    const auto ends = host::pagePipeEnds (*page);
+                    ASSERT_TRUE (ends.has_value()) << page->commandLine;
+                    held = ::open (("/proc/" + juce::String (page->pid) + "/fd/" + juce::String (ends->writing)).toRawUTF8(),
+                                   O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    ASSERT_GE (held, 0);
+                }
                 ASSERT_EQ (::kill (page->pid, SIGKILL), 0);
                 automate (200, 5000);
                 expectPageProcessReapedWithin (2000);

@@ -2,6 +2,7 @@
 // scale the host asks the plug-in's view for, the page lays out in the editor's own 850 x 550 and
 // its window covers the whole editor.
 #include "EditorHarness.h"
+#include "Polling.h"
 #include "ScreenInput.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +51,7 @@ TEST_P (HostEditorScale, PageLaysOutInTheEditorsSizeAndFillsIt)
         session->setContentScale (2.0f);
 
     const auto expectedSize = GetParam().editorSize;
-    for (int waited = 0; waited < 5000 && session->editorBounds().withZeroOrigin() != expectedSize; waited += 20)
-        juce::Thread::sleep (20);
+    host::waitUntil ([&] { return session->editorBounds().withZeroOrigin() == expectedSize; }, 5000, 20);
     const auto editor = session->editorBounds();
     ASSERT_EQ (editor.withZeroOrigin(), expectedSize) << editor.toString();
 
@@ -63,12 +63,8 @@ TEST_P (HostEditorScale, PageLaysOutInTheEditorsSizeAndFillsIt)
 
     const auto window = session->pageWindow();
     ASSERT_NE (window, 0ul) << "the probe reported no window";
-    auto area = host::windowArea (window);
-    for (int waited = 0; waited < 5000 && area != editor; waited += 20)
-    {
-        juce::Thread::sleep (20);
-        area = host::windowArea (window);
-    }
+    std::optional<juce::Rectangle<int>> area;
+    host::waitUntil ([&] { area = host::windowArea (window); return area == editor; }, 5000, 20);
     ASSERT_TRUE (area.has_value());
     EXPECT_EQ (area->toString(), editor.toString()) << "the page's window against the editor, on the screen";
     host::saveScreenshot (juce::String ("scaled-") + GetParam().name + ".png");

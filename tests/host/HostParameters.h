@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginHost.h"
+#include "Polling.h"
 
 // What the host-side tests do to a hosted instance's parameters and audio.
 namespace host
@@ -9,13 +10,7 @@ namespace host
 // asynchronously).
 inline bool waitForParameter (juce::AudioProcessorParameter& p, float expected, int timeoutMs = 5000)
 {
-    for (int waited = 0; waited < timeoutMs; waited += 10)
-    {
-        if (std::abs (p.getValue() - expected) < 0.005f)
-            return true;
-        juce::Thread::sleep (10);
-    }
-    return false;
+    return waitUntil ([&p, expected] { return std::abs (p.getValue() - expected) < 0.005f; }, timeoutMs);
 }
 
 // Sets a normalised value as host automation does, on the message thread.

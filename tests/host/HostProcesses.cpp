@@ -1,4 +1,5 @@
 #include "HostProcesses.h"
+#include "Polling.h"
 
 #include <algorithm>
 #include <sys/resource.h>
@@ -46,21 +47,14 @@ std::vector<ProcessInfo> childProcesses()
 
 std::vector<ProcessInfo> waitForNoChildProcesses (int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    auto children = childProcesses();
-    while (! children.empty() && juce::Time::getMillisecondCounter() < end)
-    {
-        juce::Thread::sleep (20);
-        children = childProcesses();
-    }
+    std::vector<ProcessInfo> children;
+    waitUntil ([&] { children = childProcesses(); return children.empty(); }, timeoutMs, 20);
     return children;
 }
 
 bool waitUntilGone (int pid, int timeoutMs)
 {
-    for (int waited = 0; waited < timeoutMs && processInfo (pid).has_value(); waited += 10)
-        juce::Thread::sleep (10);
-    return ! processInfo (pid).has_value();
+    return waitUntil ([pid] { return ! processInfo (pid).has_value(); }, timeoutMs);
 }
 
 std::optional<ProcessInfo> pageProcess()
@@ -78,6 +72,7 @@ juce::String describe (const std::vector<ProcessInfo>& processes)
         lines.add (juce::String (p.pid) + " (" + p.name + ") " + juce::String::charToString (p.state) + " " + p.commandLine);
     return lines.joinIntoString ("; ");
 }
+
 std::optional<PagePipeEnds> pagePipeEnds (const ProcessInfo& page)
 {
     const auto arguments = juce::StringArray::fromTokens (page.commandLine, " ", "");
