@@ -33,8 +33,10 @@ public:
     // session is then set up for JUCE), zenity otherwise.
     static juce::String program();
 
-    // Waits for a dialog opened since the last one returned; nothing when none opens in time.
-    std::optional<Request> waitForRequest (int timeoutMs = 10000);
+    // Waits for a dialog opened since the last one returned; nothing when none opens in time. A
+    // sanitizer build on a loaded machine was seen to take over 10 s: JUCE forks the whole host
+    // to look for the dialog programs before it starts one.
+    std::optional<Request> waitForRequest (int timeoutMs = 30000);
 
     // Closes the dialog as if the user chose that file.
     void choose (const Request&, const juce::File& chosen);
