@@ -33,6 +33,32 @@ PACKAGES=(
     clang libclang-rt-14-dev
 )
 
+# On a fresh machine apt is often busy at first (unattended upgrades). apt-get then fails at once
+# ("Could not get lock ..."), so it is tried again until the lock has been free, for at most
+# APT_LOCK_WAIT seconds in all.
+APT_LOCK_WAIT="${QUORVANE_APT_LOCK_WAIT:-900}"
+
+apt_get() {
+    local deadline=$(( SECONDS + APT_LOCK_WAIT )) out status
+    out=$(mktemp)
+    while :; do
+        status=0
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=60 "$@" 2>"$out" || status=$?
+        cat "$out" >&2
+        if [ "$status" -eq 0 ] || ! grep -q "Could not get lock\|Unable to lock\|is another process using it" "$out"; then
+            rm -f "$out"
+            return "$status"
+        fi
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            log "apt is still busy after ${APT_LOCK_WAIT} s; giving up"
+            rm -f "$out"
+            return "$status"
+        fi
+        log "apt is busy (another apt or unattended-upgrades holds its lock); waiting, at most $(( deadline - SECONDS )) s more"
+        sleep 10
+    done
+}
+
 install_packages() {
     local missing=()
     for p in "${PACKAGES[@]}"; do
@@ -49,8 +75,8 @@ install_packages() {
         return
     fi
     log "installing: ${missing[*]}"
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+    apt_get update -qq
+    apt_get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
 # The archive host the machine's own apt sources already use.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <utility>
 
 namespace
 {
@@ -213,6 +214,8 @@ void QuorvaneAudioProcessorEditor::showPageUnavailable (const juce::String& reas
     notice.setColour (juce::Label::backgroundColourId, juce::Colour (0xff1e1f24));
     notice.setColour (juce::Label::textColourId, juce::Colour (0xffe8e8ea));
     notice.setBorderSize (juce::BorderSize<int> (40));
+    // Also when the page goes long after the editor was sized: nothing else would size the notice.
+    notice.setBounds (getLocalBounds());
     addAndMakeVisible (notice);
 }
 
@@ -222,12 +225,22 @@ void QuorvaneAudioProcessorEditor::onPageProcessEnded (juce::WebBrowserComponent
     stopTimer();
     webView->setVisible (false);
 
-    const auto didNotStart = end == juce::WebBrowserComponent::Options::PageProcessEnd::didNotStart;
-    showPageUnavailable (didNotStart ? "the page did not start within 10 seconds (its process was ended)"
-                                     : "the page stopped (its process ended)",
-                         juce::String (didNotStart ? "The editor's page did not start." : "The editor's page stopped.")
-                             + "\n\nClose and reopen the editor to bring it back.\n"
-                               "The plug-in processes audio as usual.");
+    using End = juce::WebBrowserComponent::Options::PageProcessEnd;
+    const auto [reason, headline] = [end]() -> std::pair<const char*, const char*>
+    {
+        switch (end)
+        {
+            case End::couldNotStart:      return { "the page's process could not be started", "The editor's page could not be started." };
+            case End::endedBeforeShowing: return { "the page's process ended before it showed the page", "The editor's page ended before it was shown." };
+            case End::notShownInTime:     return { "the page did not start within 10 seconds (its process was ended)", "The editor's page did not start." };
+            case End::stoppedResponding:  return { "the page stopped responding for 5 seconds (its process was ended)", "The editor's page stopped responding." };
+            case End::stopped:            break;
+        }
+        return { "the page stopped (its process ended)", "The editor's page stopped." };
+    }();
+
+    showPageUnavailable (reason, juce::String (headline) + "\n\nClose and reopen the editor to bring it back.\n"
+                                                           "The plug-in processes audio as usual.");
 }
 
 void QuorvaneAudioProcessorEditor::resized()
@@ -368,9 +381,16 @@ void QuorvaneAudioProcessorEditor::launchPresetDialog (const juce::String& title
 
     // A dialog opens in its start folder only if that exists: before the first user preset is
     // saved it would open in the presets folder, and zenity would propose "User" as the name.
-    const auto userFolder = processorRef.presetManager.getPresetsDirectory().getChildFile ("User");
-    userFolder.createDirectory();
-    fileChooser = std::make_unique<juce::FileChooser> (title, userFolder, "*.json");
+    // If the folder can't be made, the presets folder itself is the start: no name is proposed.
+    const auto presetsFolder = processorRef.presetManager.getPresetsDirectory();
+    auto startFolder = presetsFolder.getChildFile ("User");
+    if (const auto made = startFolder.createDirectory(); made.failed())
+    {
+        juce::Logger::writeToLog ("[Editor] the User folder could not be made (" + made.getErrorMessage() + "); the dialog opens in "
+                                  + presetsFolder.getFullPathName());
+        startFolder = presetsFolder;
+    }
+    fileChooser = std::make_unique<juce::FileChooser> (title, startFolder, "*.json");
     openDialogCompletion = std::move (completion);
 
     fileChooser->launchAsync (launchFlags, [this, onResult] (const juce::FileChooser& chooser)

@@ -1,42 +1,102 @@
 // The module driven through its VST3 interfaces alone, as a DAW with its own VST3 hosting drives
-// it: component and edit controller from the module's factory, a host context with a run loop on
-// the message thread, and a component handler that notes each restart request. A host restoring a
-// state into the edit controller may hold a lock across setComponentState that its
-// restartComponent waits for (Ardour 7.3 freezes so), so the restart must come from the message
-// loop once that call has returned.
+// it: component and edit controller from the module's factory, a host context that may offer a
+// run loop, and a component handler that notes each restart request and answers it as the DAW
+// it plays would.
+//
+// Hosts are built to get the restart that announces a restored state within setComponentState.
+// Qtractor answers every restart by reading the state and setting it back, and ignores only a
+// restart that comes while it does so: one that came later would start an endless round. Ardour
+// before 7.4 holds a lock across a preset load that its restartComponent takes as well: there the
+// restart must come once the call has returned.
+#include "HostProcesses.h"
 #include "PluginHost.h"
 #include "Polling.h"
+#include "XErrors.h"
 
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 using namespace Steinberg;
 
 namespace
 {
+constexpr int32 valuesAndMapping = Vst::kParamValuesChanged | Vst::kParamIDMappingChanged;
+
 struct Restart
 {
     int32 flags;
-    bool duringSetComponentState;
-    bool onMessageThread;
+    bool duringTheHostsLoad;
+    std::thread::id thread;
+};
+
+// A lock that is not recursive, as a DAW's process lock: taking it again on the thread that holds
+// it would hang that thread for good, which is reported instead.
+class HostLock
+{
+public:
+    void lock()
+    {
+        std::unique_lock<std::mutex> guard (mutex);
+        free.wait (guard, [this] { return ! owner.has_value(); });
+        owner = std::this_thread::get_id();
+    }
+
+    // False when the calling thread holds it already, or it stays taken for timeoutMs.
+    bool lockWithin (int timeoutMs)
+    {
+        std::unique_lock<std::mutex> guard (mutex);
+        if (owner == std::this_thread::get_id())
+            return false;
+        if (! free.wait_for (guard, std::chrono::milliseconds (timeoutMs), [this] { return ! owner.has_value(); }))
+            return false;
+        owner = std::this_thread::get_id();
+        return true;
+    }
+
+    void unlock()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            owner.reset();
+        }
+        free.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable free;
+    std::optional<std::thread::id> owner;
 };
 
 class RecordingHost final : public Vst::IHostApplication,
                             public Vst::IComponentHandler,
-                            public Linux::IRunLoop
+                            public Linux::IRunLoop,
+                            public IPlugFrame
 {
 public:
+    explicit RecordingHost (bool offersRunLoopIn) : offersRunLoop (offersRunLoopIn) {}
+
     ~RecordingHost()
     {
         for (const auto& [fd, handler] : handlers->byFd)
@@ -45,20 +105,14 @@ public:
 
     FUnknown* context() { return static_cast<Vst::IHostApplication*> (this); }
 
-    std::atomic<bool> inSetComponentState { false };
+    std::atomic<bool> loading { false };
+    // How the DAW answers a restart, after it has been noted.
+    std::function<void (int32)> answerRestart;
 
     std::vector<Restart> restarts()
     {
         const std::lock_guard<std::mutex> lock (restartsLock);
         return recorded;
-    }
-
-    bool waitForRestart (int32 flags, int timeoutMs)
-    {
-        return host::waitUntil ([this, flags] {
-            const auto seen = restarts();
-            return std::any_of (seen.begin(), seen.end(), [flags] (const Restart& r) { return (r.flags & flags) == flags; });
-        }, timeoutMs);
     }
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
@@ -67,8 +121,10 @@ public:
             *obj = static_cast<Vst::IHostApplication*> (this);
         else if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid))
             *obj = static_cast<Vst::IComponentHandler*> (this);
-        else if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+        else if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid) && offersRunLoop)
             *obj = static_cast<Linux::IRunLoop*> (this);
+        else if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid))
+            *obj = static_cast<IPlugFrame*> (this);
         else
         {
             *obj = nullptr;
@@ -100,11 +156,16 @@ public:
 
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
-        const std::lock_guard<std::mutex> lock (restartsLock);
-        recorded.push_back ({ flags, inSetComponentState.load(),
-                              juce::MessageManager::getInstance()->isThisTheMessageThread() });
+        {
+            const std::lock_guard<std::mutex> lock (restartsLock);
+            recorded.push_back ({ flags, loading.load(), std::this_thread::get_id() });
+        }
+        if (answerRestart != nullptr)
+            answerRestart (flags);
         return kResultOk;
     }
+
+    tresult PLUGIN_API resizeView (IPlugView*, ViewRect*) override { return kResultOk; }
 
     tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
     {
@@ -161,6 +222,7 @@ private:
         }
     };
 
+    const bool offersRunLoop;
     std::shared_ptr<Handlers> handlers = std::make_shared<Handlers>();
     std::mutex restartsLock;
     std::vector<Restart> recorded;
@@ -188,6 +250,19 @@ public:
     ~DirectlyHostedPlugin()
     {
         host::onMessageThread ([&] { unload(); });
+    }
+
+    // Reads the component's state and sets it on the component and the edit controller, as a DAW
+    // loads a preset or answers a restart. Either thread.
+    bool setStateBack()
+    {
+        // Never deleted through its reference count: it lives on this stack.
+        MemoryStream state;
+        if (component->getState (&state) != kResultOk || state.seek (0, IBStream::kIBSeekSet, nullptr) != kResultOk)
+            return false;
+        if (component->setState (&state) != kResultOk || state.seek (0, IBStream::kIBSeekSet, nullptr) != kResultOk)
+            return false;
+        return controller->setComponentState (&state) == kResultOk;
     }
 
     Vst::IComponent* component = nullptr;
@@ -276,42 +351,214 @@ private:
         library.close();
     }
 };
-} // namespace
 
-TEST (HostControllerRestart, RestoredComponentStateIsAnnouncedFromTheMessageLoopAfterTheCallReturns)
+// CPU time this whole process has used so far, every thread of the plug-in's included.
+std::chrono::milliseconds processCpuTime()
 {
-    RecordingHost host;
+    rusage usage {};
+    ::getrusage (RUSAGE_SELF, &usage);
+    const auto micros = [] (const timeval& t) { return (long long) t.tv_sec * 1000000 + t.tv_usec; };
+    return std::chrono::milliseconds ((micros (usage.ru_utime) + micros (usage.ru_stime)) / 1000);
+}
+
+struct HostBehaviour
+{
+    const char* name;
+    bool offersRunLoop;
+    bool setsStateBackOnEachRestart;  // as Qtractor, ignoring a restart that comes while it does so
+    bool presentsAsArdour73;          // named as Ardour 7.3's executable, and holding its lock across the load
+};
+
+void PrintTo (const HostBehaviour& b, std::ostream* os) { *os << b.name; }
+
+class HostControllerRestart : public ::testing::TestWithParam<HostBehaviour> {};
+
+TEST_P (HostControllerRestart, OneStateLoadIsAnnouncedOnceTheWayTheHostCanTakeIt)
+{
+    const auto behaviour = GetParam();
+    if (behaviour.presentsAsArdour73)
+    {
+        const auto executable = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName();
+        ASSERT_TRUE (executable.startsWith ("ardour-7.3")) << "run through the test host's link named as Ardour 7.3's "
+                                                              "executable (see CMakeLists.txt), not " << executable;
+    }
+
+    RecordingHost host (behaviour.offersRunLoop);
     DirectlyHostedPlugin plugin (host);
     ASSERT_NE (plugin.controller, nullptr);
 
-    // Never deleted through its reference count: it lives on this stack.
-    MemoryStream state;
-    tresult restored = kResultFalse;
-    std::size_t restartsBefore = 0;
-    host::onMessageThread ([&] {
-        if (plugin.component->getState (&state) != kResultOk || state.seek (0, IBStream::kIBSeekSet, nullptr) != kResultOk)
-            return;
-        restartsBefore = host.restarts().size();
-        host.inSetComponentState = true;
-        restored = plugin.controller->setComponentState (&state);
-        host.inSetComponentState = false;
-    });
-    ASSERT_EQ (restored, kResultOk);
-
-    constexpr int32 valuesAndMapping = Vst::kParamValuesChanged | Vst::kParamIDMappingChanged;
-    EXPECT_TRUE (host.waitForRestart (valuesAndMapping, 10000));
-    // What the rest of that turn of the message loop brings counts too.
-    host::onMessageThread ([] {});
-
-    const auto restarts = host.restarts();
-    int announcing = 0;
-    for (auto i = restartsBefore; i < restarts.size(); ++i)
+    HostLock processLock;
+    std::atomic<bool> wouldDeadlock { false };
+    std::atomic<bool> restarting { false };
+    if (behaviour.setsStateBackOnEachRestart)
     {
-        const auto& r = restarts[i];
-        EXPECT_FALSE (r.duringSetComponentState) << "a restart (flags " << r.flags << ") came while setComponentState ran";
-        EXPECT_TRUE (r.onMessageThread) << "a restart (flags " << r.flags << ") came on another thread";
-        announcing += (r.flags & valuesAndMapping) == valuesAndMapping ? 1 : 0;
+        host.answerRestart = [&] (int32) {
+            if (restarting.exchange (true))
+                return;
+            plugin.setStateBack();
+            restarting = false;
+        };
     }
-    // Pending restarts are merged into one; a second would have the host read everything again.
-    EXPECT_EQ (announcing, 1);
+    if (behaviour.presentsAsArdour73)
+    {
+        host.answerRestart = [&] (int32) {
+            if (! processLock.lockWithin (5000))
+            {
+                wouldDeadlock = true;
+                return;
+            }
+            processLock.unlock();
+        };
+    }
+
+    std::thread::id loadingThread;
+    bool loaded = false;
+    host::onMessageThread ([&] {
+        loadingThread = std::this_thread::get_id();
+        if (behaviour.presentsAsArdour73)
+            processLock.lock();
+        host.loading = true;
+        loaded = plugin.setStateBack();
+        host.loading = false;
+        if (behaviour.presentsAsArdour73)
+            processLock.unlock();
+    });
+    ASSERT_TRUE (loaded);
+
+    const auto announcing = [&] {
+        const auto seen = host.restarts();
+        return std::count_if (seen.begin(), seen.end(), [] (const Restart& r) { return (r.flags & valuesAndMapping) == valuesAndMapping; });
+    };
+    if (behaviour.presentsAsArdour73)
+        host::waitUntil ([&] { return announcing() > 0; }, 5000);
+
+    // What follows the load, once it is announced: nothing.
+    const auto settled = host.restarts().size();
+    const auto cpuBefore = processCpuTime();
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+    const auto cpuUsed = processCpuTime() - cpuBefore;
+    const auto restarts = host.restarts();
+
+    if (restarts.size() > settled + 100)
+    {
+        // A host that answers them on its message thread is stuck there for good: the plug-in
+        // could not even be unloaded.
+        std::cerr << (restarts.size() - settled) << " more restarts in the second after the load: they never stop" << std::endl;
+        std::_Exit (3);
+    }
+    EXPECT_EQ (restarts.size(), settled) << (restarts.size() - settled) << " more restarts in the second after the load";
+    EXPECT_LT (cpuUsed.count(), 250) << "ms of CPU time used in the second after the load: the process is not idle";
+    EXPECT_FALSE (wouldDeadlock) << "the restart came on the thread that holds the host's lock, inside the load";
+
+    if (behaviour.presentsAsArdour73)
+    {
+        ASSERT_EQ (restarts.size(), 1u);
+        EXPECT_EQ (restarts[0].flags & valuesAndMapping, valuesAndMapping);
+        EXPECT_FALSE (restarts[0].duringTheHostsLoad) << "the restart came while setComponentState ran";
+    }
+    else
+    {
+        // The restart within the load, and the one within the host's answer to it, which the host ignores.
+        EXPECT_GE (restarts.size(), 1u);
+        EXPECT_LE (restarts.size(), 2u);
+        for (const auto& r : restarts)
+        {
+            EXPECT_TRUE (r.duringTheHostsLoad) << "a restart (flags " << r.flags << ") came after the load had returned";
+            EXPECT_EQ (r.thread, loadingThread) << "a restart (flags " << r.flags << ") came on another thread than the load's";
+        }
+    }
+    EXPECT_GE (announcing(), 1) << "the restored state was never announced";
 }
+
+const HostBehaviour behaviours[] = {
+    { "SetsTheStateBackWithoutARunLoop", false, true, false },
+    { "SetsTheStateBackWithARunLoop", true, true, false },
+    // Run alone, through a link to the test host with that name (see CMakeLists.txt).
+    { "PresentsAsArdour73AndHoldsItsLockAcrossTheLoad", false, false, true },
+};
+
+INSTANTIATE_TEST_SUITE_P (Hosts, HostControllerRestart, ::testing::ValuesIn (behaviours),
+                          [] (const ::testing::TestParamInfo<HostBehaviour>& row) { return std::string (row.param.name); });
+
+//==============================================================================
+// A connection of the test's own, as the DAW's.
+struct DisplayDeleter
+{
+    void operator() (Display* d) const { XCloseDisplay (d); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayDeleter>;
+
+// Whether a window named after the page process lies anywhere under that window.
+bool holdsPageWindow (Display* display, Window window)
+{
+    char* name = nullptr;
+    if (XFetchName (display, window, &name) != 0 && name != nullptr)
+    {
+        const bool isPage = std::strstr (name, "juce_linux_subprocess") != nullptr;
+        XFree (name);
+        if (isPage)
+            return true;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return false;
+    bool found = false;
+    for (unsigned int i = 0; i < count && ! found; ++i)
+        found = holdsPageWindow (display, children[i]);
+    if (children != nullptr)
+        XFree (children);
+    return found;
+}
+
+// A GTK host may destroy the window it gave the view, and with it the view's own windows and the
+// page's, before it calls removed(): no request of the plug-in's on them may raise an X error.
+TEST (HostViewTeardown, WindowDestroyedBeforeRemovedRaisesNoXError)
+{
+    DisplayPtr display (XOpenDisplay (nullptr));
+    ASSERT_NE (display, nullptr);
+
+    RecordingHost host (true);
+    DirectlyHostedPlugin plugin (host);
+    ASSERT_NE (plugin.controller, nullptr);
+
+    const auto parent = XCreateSimpleWindow (display.get(), DefaultRootWindow (display.get()), 40, 40, 850, 550, 0, 0, 0);
+    XMapWindow (display.get(), parent);
+    XSync (display.get(), False);
+
+    IPlugView* view = nullptr;
+    host::onMessageThread ([&] {
+        view = plugin.controller->createView (Vst::ViewType::kEditor);
+        if (view == nullptr)
+            return;
+        view->setFrame (&host);
+        if (view->attached (reinterpret_cast<void*> (parent), kPlatformTypeX11EmbedWindowID) != kResultOk)
+        {
+            view->release();
+            view = nullptr;
+        }
+    });
+    ASSERT_NE (view, nullptr);
+
+    // Everything the view shows is in place: its page too, once its process has shown it.
+    const auto pageShown = host::waitUntil ([&] { return holdsPageWindow (display.get(), parent); }, 30000, 50);
+    EXPECT_TRUE (pageShown) << "the page's window never appeared in the view";
+
+    XDestroyWindow (display.get(), parent);
+    XSync (display.get(), False);
+    // The plug-in reads what the server tells it of its destroyed windows before it is removed.
+    juce::Thread::sleep (300);
+    host::onMessageThread ([&] {
+        view->removed();
+        view->release();
+    });
+
+    const auto left = host::waitForNoChildProcesses();
+    EXPECT_TRUE (left.empty()) << host::describe (left);
+    // Whatever the plug-in still had queued has reached the server and come back.
+    host::onMessageThread ([] {});
+    juce::Thread::sleep (300);
+    const auto errors = host::xErrorsSeen();
+    EXPECT_TRUE (errors.empty()) << host::describe (errors);
+}
+} // namespace

@@ -1,14 +1,16 @@
 // What the editor's helper processes may do to the host: nothing. Whatever becomes of the page
 // process or a file dialog, and however often the editor opens, closing the editor finishes in a
-// few seconds, the host lives on (it does not ignore SIGPIPE, as a DAW need not), nothing piles up
-// in it, and no child process of the host is left behind, running or as a zombie; and the page
-// never turns into a browser that navigates away.
+// few seconds, the host lives on (it does not ignore SIGPIPE, as a DAW need not), no X error
+// reaches its error handler (a GTK host's ends the process), nothing piles up in it, and no child
+// process of the host is left behind, running or as a zombie; and the page never turns into a
+// browser that navigates away.
 #include "EditorHarness.h"
 #include "FakeDialog.h"
 #include "HostParameters.h"
 #include "HostProcesses.h"
 #include "Polling.h"
 #include "ScreenInput.h"
+#include "XErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,51 @@ int countNotices (const juce::String& log, const juce::String& saying)
         if (line.startsWith ("[Editor] ") && line.contains (saying))
             ++notices;
     return notices;
+}
+
+// The notice that takes the page's place is drawn over the whole editor: its dark background, with
+// its light text in the middle.
+struct NoticePixels
+{
+    int background = 0, text = 0, total = 0;
+
+    bool drawn() const { return background > total * 6 / 10 && text > 300; }
+};
+
+NoticePixels countNoticePixels (const juce::Image& image)
+{
+    NoticePixels counts;
+    const auto background = juce::Colour (0xff1e1f24);
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            ++counts.total;
+            if (std::abs (c.getRed() - background.getRed()) <= 6 && std::abs (c.getGreen() - background.getGreen()) <= 6
+                && std::abs (c.getBlue() - background.getBlue()) <= 6)
+                ++counts.background;
+            else if (juce::jmin (c.getRed(), c.getGreen(), c.getBlue()) >= 0xa0)
+                ++counts.text;
+        }
+    }
+    return counts;
+}
+
+void expectNoticeDrawn (juce::Rectangle<int> editorArea)
+{
+    ASSERT_FALSE (editorArea.isEmpty());
+    NoticePixels counts;
+    // The editor paints on its message loop, a moment after the notice is made.
+    host::waitUntil ([&] {
+        if (const auto image = host::screenImage (editorArea))
+            counts = countNoticePixels (*image);
+        return counts.drawn();
+    }, 3000, 50);
+    EXPECT_TRUE (counts.drawn()) << "the editor does not show the notice: of " << counts.total << " pixels, " << counts.background
+                                 << " have its background's colour and " << counts.text << " are light";
+    if (! counts.drawn())
+        host::saveScreenshot ("notice-not-drawn.png");
 }
 
 // The folders a program's data and caches go into, as they are now.
@@ -195,8 +242,18 @@ protected:
     EditorWindow openEditorWithoutWaitingForItsPage()
     {
         EditorWindow window;
-        onMessageThreadWithin ([&] { window.reset (host::openEditorWindow (*plugin).release()); }, 2000, "opening the editor");
+        onMessageThreadWithin ([&] { window.reset (host::openEditorWindow (*plugin).release()); }, 1000, "opening the editor");
         return window;
+    }
+
+    static juce::Rectangle<int> editorArea (juce::DocumentWindow& window)
+    {
+        juce::Rectangle<int> area;
+        onMessageThreadWithin ([&] {
+            if (auto* content = window.getContentComponent())
+                area = content->getScreenBounds();
+        }, 4000, "finding the editor on screen");
+        return area;
     }
 
     static void closeWithin (EditorWindow window, int timeoutMs)
@@ -301,10 +358,10 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
         case Scenario::pageProcessKilled:
         case Scenario::pageProcessKilledWhileItsPipeIsHeld:
         {
-            // As when WebKit crashes or the system kills it: the editor says so, and the dead
-            // process does not wait as a zombie for the editor to close. With the page's pipe to the
-            // host held open elsewhere, the host never reads its end: the editor finds the page gone
-            // when it next writes to it, into a pipe with no reader.
+            // As when WebKit crashes or the system kills it: the editor says so, draws its notice,
+            // and the dead process does not wait as a zombie for the editor to close. With the
+            // page's pipe to the host held open elsewhere, the host never reads its end: the editor
+            // finds the page gone through the pipe to it, which has no reader left.
             const auto log = host::captureStandardError ([&] {
                 ASSERT_NO_FATAL_FAILURE (openEditorAndFindItsPageProcess());
                 int held = -1;
@@ -320,6 +377,7 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
                 ASSERT_EQ (::kill (page->pid, SIGKILL), 0);
                 automate (200, 5000);
                 expectPageProcessReapedWithin (2000);
+                expectNoticeDrawn (session->editorBounds());
                 closeEditorWithin (4000);
             });
             EXPECT_EQ (countNotices (log, "the page stopped"), 1) << log;
@@ -335,8 +393,9 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
                     ::kill (page->pid, SIGKILL);
             } };
             ASSERT_EQ (::kill (page->pid, SIGSTOP), 0);
-            automate (4000, 10000);
-            closeEditorWithin (6000);
+            // Nothing the page is sent may wait for it to read.
+            automate (4000, 3000);
+            closeEditorWithin (2000);
             break;
         }
 
@@ -350,6 +409,7 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
                 page = waitForStoppedPageProcess();
                 ASSERT_TRUE (page.has_value()) << host::describe (host::childProcesses());
                 expectPageProcessReapedWithin (15000);
+                expectNoticeDrawn (editorArea (*window));
                 closeWithin (std::move (window), 2000);
             });
             EXPECT_EQ (countNotices (log, "did not start"), 1) << log;
@@ -473,6 +533,8 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
 
     const auto left = host::waitForNoChildProcesses();
     EXPECT_TRUE (left.empty()) << host::describe (left);
+    const auto errors = host::xErrorsSeen();
+    EXPECT_TRUE (errors.empty()) << host::describe (errors);
 }
 
 const Case cases[] = {

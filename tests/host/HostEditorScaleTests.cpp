@@ -1,9 +1,10 @@
 // The page on a high-density screen: whatever scale the desktop gives GTK, and whatever content
 // scale the host asks the plug-in's view for, the page lays out in the editor's own 850 x 550 and
-// its window covers the whole editor.
+// its window covers the whole editor; and rescaling while open raises no X error in the host.
 #include "EditorHarness.h"
 #include "Polling.h"
 #include "ScreenInput.h"
+#include "XErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,10 @@ TEST_P (HostEditorScale, PageLaysOutInTheEditorsSizeAndFillsIt)
     ASSERT_TRUE (area.has_value());
     EXPECT_EQ (area->toString(), editor.toString()) << "the page's window against the editor, on the screen";
     host::saveScreenshot (juce::String ("scaled-") + GetParam().name + ".png");
+
+    session->close();
+    const auto errors = host::xErrorsSeen();
+    EXPECT_TRUE (errors.empty()) << host::describe (errors);
 }
 
 const Case cases[] = {

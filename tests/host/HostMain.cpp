@@ -1,6 +1,7 @@
 // The test host's entry point. JUCE's message loop runs on the main thread, as in a DAW;
 // the tests run on a second thread and hand message-thread work over to it.
 #include "PluginHost.h"
+#include "XErrors.h"
 #include "../common/TestMainSupport.h"
 
 #include <sys/stat.h>
@@ -30,6 +31,7 @@ int main (int argc, char** argv)
     int result = 1;
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        host::recordXErrorsReachingTheProcessHandler();
         result = testmain::runTestsBesideMessageLoop();
         host::releaseRunLoopKeeper();
     }

@@ -68,46 +68,20 @@ juce::PluginDescription describePlugin()
     return description;
 }
 
-namespace
-{
-// A new instance's edit controller announces the state JUCE's hosting restored into it with a
-// restart from the message loop, after the call. JUCE's hosting then reads every parameter back
-// from the controller, undoing any value set from another thread that it has not passed on yet.
-struct RestartWatch final : juce::AudioProcessorListener
-{
-    juce::WaitableEvent restarted;
-
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.programChanged && details.parameterInfoChanged)
-            restarted.signal();
-    }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-};
-} // namespace
-
 PluginPtr loadPlugin (double sampleRate, int blockSize)
 {
     const auto description = describePlugin();
     keepRunLoopAlive (description);
     PluginPtr plugin;
-    RestartWatch watch;
     onMessageThread ([&] {
         juce::VST3PluginFormat format;
         juce::String error;
         plugin.reset (format.createInstanceFromDescription (description, sampleRate, blockSize, error).release());
         if (plugin == nullptr)
             ADD_FAILURE() << "could not load " << pluginBundle().getFullPathName() << ": " << error;
-        else
-            plugin->addListener (&watch);
     });
     if (plugin != nullptr)
     {
-        // So the instance is handed over only once that restart is done.
-        const auto restarted = watch.restarted.wait (10000);
-        onMessageThread ([&] { plugin->removeListener (&watch); });
-        EXPECT_TRUE (restarted) << "the new instance's controller never announced its restored state";
         plugin->enableAllBuses();
         plugin->setPlayConfigDetails (2, 2, sampleRate, blockSize);
         plugin->prepareToPlay (sampleRate, blockSize);

@@ -90,4 +90,30 @@ std::optional<juce::Rectangle<int>> windowArea (unsigned long window)
         return std::nullopt;
     return juce::Rectangle<int> (x, y, attributes.width, attributes.height);
 }
+
+std::optional<juce::Image> screenImage (juce::Rectangle<int> area)
+{
+    const auto display = openDisplay();
+    if (display == nullptr || area.isEmpty())
+        return std::nullopt;
+
+    auto* grabbed = XGetImage (display.get(), DefaultRootWindow (display.get()), area.getX(), area.getY(),
+                               (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+    if (grabbed == nullptr)
+        return std::nullopt;
+
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    for (int y = 0; y < area.getHeight(); ++y)
+    {
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = XGetPixel (grabbed, x, y);
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel & grabbed->red_mask) >> 16),
+                                                  (juce::uint8) ((pixel & grabbed->green_mask) >> 8),
+                                                  (juce::uint8) (pixel & grabbed->blue_mask)));
+        }
+    }
+    XDestroyImage (grabbed);
+    return image;
+}
 } // namespace host

@@ -21,4 +21,7 @@ std::set<unsigned long> showingWindows();
 
 // Where a window is on the screen, in screen pixels; nothing when there is no such window.
 std::optional<juce::Rectangle<int>> windowArea (unsigned long window);
+
+// What the screen shows in that area now, as the X server has it.
+std::optional<juce::Image> screenImage (juce::Rectangle<int> area);
 } // namespace host

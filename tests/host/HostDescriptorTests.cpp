@@ -1,0 +1,135 @@
+// What the plug-in's child processes inherit of the host, and what it closes: a file dialog and
+// the page process are given none of the host's descriptors but their own, also where the system
+// refuses to mark them all at once (close_range fails before Linux 5.11, and under some container
+// filters); and no descriptor is closed twice, which would shut whatever another host thread had
+// opened under that number meanwhile. Runs with the descriptor probe preloaded (see
+// descriptorprobe/DescriptorProbe.c and CMakeLists.txt).
+#include "EditorHarness.h"
+#include "FakeDialog.h"
+#include "HostProcesses.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace
+{
+struct Probe
+{
+    int (*closesOfClosedDescriptors)() = nullptr;
+    void (*resetCloses)() = nullptr;
+    void (*makeCloseRangeFail)(int) = nullptr;
+
+    bool isLoaded() const { return closesOfClosedDescriptors != nullptr && resetCloses != nullptr && makeCloseRangeFail != nullptr; }
+};
+
+Probe findProbe()
+{
+    Probe probe;
+    probe.closesOfClosedDescriptors = reinterpret_cast<int (*)()> (::dlsym (RTLD_DEFAULT, "quorvaneProbeClosesOfClosedDescriptors"));
+    probe.resetCloses = reinterpret_cast<void (*)()> (::dlsym (RTLD_DEFAULT, "quorvaneProbeResetCloses"));
+    probe.makeCloseRangeFail = reinterpret_cast<void (*)(int)> (::dlsym (RTLD_DEFAULT, "quorvaneProbeMakeCloseRangeFail"));
+    return probe;
+}
+
+struct Case
+{
+    const char* name;
+    bool closeRangeFails;
+};
+
+void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
+
+// The pipes a process holds beyond its standard input, output and error, by the kernel's name for
+// each ("pipe:[1234]"). The standard three are inherited on purpose (ctest reads the host's).
+std::set<juce::String> pipesBeyondStandardStreams (int pid)
+{
+    std::set<juce::String> pipes;
+    for (const auto& link : juce::File ("/proc/" + juce::String (pid) + "/fd").findChildFiles (juce::File::findFilesAndDirectories, false))
+    {
+        char target[64] {};
+        if (link.getFileName().getIntValue() > STDERR_FILENO
+            && ::readlink (link.getFullPathName().toRawUTF8(), target, sizeof (target) - 1) > 0
+            && juce::String (target).startsWith ("pipe:"))
+            pipes.insert (target);
+    }
+    return pipes;
+}
+
+class HostDescriptors : public host::EditorTest,
+                        public ::testing::WithParamInterface<Case>
+{
+protected:
+    void SetUp() override
+    {
+        probe = findProbe();
+        ASSERT_TRUE (probe.isLoaded()) << "run with the descriptor probe preloaded (see CMakeLists.txt)";
+        probe.makeCloseRangeFail (GetParam().closeRangeFails ? 1 : 0);
+        host::fakeDialog();
+        EditorTest::SetUp();
+
+        // A pipe of the host's own that anything it starts would inherit: made without
+        // close-on-exec, as a DAW's pipes and socket pairs often are.
+        ASSERT_EQ (::pipe (hostsPipe), 0);
+        hostsPipes = pipesBeyondStandardStreams (::getpid());
+    }
+
+    void TearDown() override
+    {
+        EditorTest::TearDown();
+        for (auto fd : hostsPipe)
+            if (fd >= 0)
+                ::close (fd);
+        if (probe.isLoaded())
+            probe.makeCloseRangeFail (0);
+    }
+
+    void expectHoldsNoneOfTheHostsPipes (int pid, const char* what)
+    {
+        int held = 0;
+        for (const auto& pipe : pipesBeyondStandardStreams (pid))
+            held += hostsPipes.count (pipe) != 0 ? 1 : 0;
+        EXPECT_EQ (held, 0) << "the " << what << " holds " << held << " of the host's pipes, of " << hostsPipes.size();
+    }
+
+    Probe probe;
+    int hostsPipe[2] { -1, -1 };
+    std::set<juce::String> hostsPipes;
+};
+
+TEST_P (HostDescriptors, ChildrenInheritNoneOfTheHostsAndNothingIsClosedTwice)
+{
+    probe.resetCloses();
+    ASSERT_TRUE (openEditor());
+    const auto page = host::pageProcess();
+    ASSERT_TRUE (page.has_value()) << host::describe (host::childProcesses());
+    expectHoldsNoneOfTheHostsPipes (page->pid, "page process");
+
+    // Dialogs opened and answered, and one left open as the editor closes: each start and end
+    // closes what it opened, once.
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE (session->evaluate ("document.getElementById('loadPreset').click(); return true;").ok);
+        const auto dialog = host::fakeDialog().waitForRequest();
+        ASSERT_TRUE (dialog.has_value()) << "no dialog opened";
+        expectHoldsNoneOfTheHostsPipes (dialog->pid, "dialog");
+        if (i < 2)
+        {
+            host::fakeDialog().cancel (*dialog);
+            EXPECT_TRUE (host::FakeDialog::waitUntilEnded (*dialog));
+        }
+    }
+    session->close();
+    EXPECT_TRUE (host::waitForNoChildProcesses().empty());
+    EXPECT_EQ (probe.closesOfClosedDescriptors(), 0) << "the plug-in closed a descriptor that was already closed";
+}
+
+const Case cases[] = {
+    { "CloseRangeWorks", false },
+    { "CloseRangeFails", true },
+};
+
+INSTANTIATE_TEST_SUITE_P (Rows, HostDescriptors, ::testing::ValuesIn (cases),
+                          [] (const ::testing::TestParamInfo<Case>& row) { return std::string (row.param.name); });
+} // namespace
