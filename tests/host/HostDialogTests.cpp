@@ -498,21 +498,30 @@ TEST_F (HostDialogs, ReplacedDialogIsAnsweredAndClosedAndClosingTheEditorClosesI
 
 namespace
 {
-// Where a preset dialog opens, before the first user preset is saved too.
+// Where a preset dialog opens, before the first user preset is saved too; and where the User
+// folder can't be made (a file of that name is in its place), in the presets folder.
+enum class UserFolder
+{
+    exists,
+    missing,
+    blockedByAFile,
+};
+
 struct StartRow
 {
     const char* name;
     Button button;
-    bool userFolderExists;
+    UserFolder userFolder;
 };
 
 void PrintTo (const StartRow& row, std::ostream* os) { *os << row.name; }
 
 const StartRow startRows[] = {
-    { "Save", Button::save, true },
-    { "SaveBeforeTheUserFolderExists", Button::save, false },
-    { "Load", Button::load, true },
-    { "LoadBeforeTheUserFolderExists", Button::load, false },
+    { "Save", Button::save, UserFolder::exists },
+    { "SaveBeforeTheUserFolderExists", Button::save, UserFolder::missing },
+    { "Load", Button::load, UserFolder::exists },
+    { "LoadBeforeTheUserFolderExists", Button::load, UserFolder::missing },
+    { "SaveWhereTheUserFolderCannotBeMade", Button::save, UserFolder::blockedByAFile },
 };
 
 // Also run by a ctest entry of its own with kdialog in place of zenity (see CMakeLists.txt).
@@ -522,10 +531,19 @@ class HostDialogStart : public HostDialogs,
 protected:
     void prepareFolders() override
     {
-        if (! GetParam().userFolderExists)
-            return;
-        ASSERT_TRUE (userPresetsFolder().createDirectory());
-        ASSERT_TRUE (userPresetsFolder().getChildFile ("Night Drive.json").replaceWithText (presetText (0.5f, 0.5f)));
+        switch (GetParam().userFolder)
+        {
+            case UserFolder::exists:
+                ASSERT_TRUE (userPresetsFolder().createDirectory());
+                ASSERT_TRUE (userPresetsFolder().getChildFile ("Night Drive.json").replaceWithText (presetText (0.5f, 0.5f)));
+                break;
+            case UserFolder::missing:
+                break;
+            case UserFolder::blockedByAFile:
+                ASSERT_TRUE (presetsFolder().createDirectory());
+                ASSERT_TRUE (userPresetsFolder().replaceWithText ("not a folder"));
+                break;
+        }
     }
 };
 } // namespace
@@ -533,26 +551,31 @@ protected:
 TEST_P (HostDialogStart, OpensInTheUserFolderWithNoNameProposed)
 {
     const auto& row = GetParam();
-    ASSERT_EQ (userPresetsFolder().exists(), row.userFolderExists);
+    ASSERT_EQ (userPresetsFolder().exists(), row.userFolder != UserFolder::missing);
     const auto filesBefore = snapshot ({ presetsFolder() });
 
-    click (row.button);
-    const auto request = host::fakeDialog().waitForRequest();
+    std::optional<FakeDialog::Request> request;
+    const auto log = host::captureStandardError ([&] {
+        click (row.button);
+        request = host::fakeDialog().waitForRequest();
+    });
     ASSERT_TRUE (request.has_value()) << "no dialog opened";
     const auto arguments = request->arguments.joinIntoString (" ");
     EXPECT_EQ (request->program, FakeDialog::program());
     EXPECT_EQ (request->isSave(), row.button == Button::save) << arguments;
     // Pressing Enter in a Save dialog that proposes a name saves a preset of that name.
-    EXPECT_EQ (request->opensIn, userPresetsFolder()) << arguments;
+    const auto blocked = row.userFolder == UserFolder::blockedByAFile;
+    EXPECT_EQ (request->opensIn, blocked ? presetsFolder() : userPresetsFolder()) << arguments;
     EXPECT_EQ (request->proposedName, juce::String()) << arguments;
+    EXPECT_EQ (log.contains ("[Editor] the User folder could not be made"), blocked) << log;
     // Started where the host is, which is where the host stays.
     EXPECT_EQ (request->workingDirectory, hostWorkingDirectory);
     expectHostWorkingDirectoryKept();
 
     host::fakeDialog().cancel (*request);
     EXPECT_TRUE (FakeDialog::waitUntilEnded (*request));
-    // The editor made the folder and wrote nothing.
-    EXPECT_TRUE (userPresetsFolder().isDirectory());
+    // The editor made the folder, unless it could not, and wrote nothing.
+    EXPECT_EQ (userPresetsFolder().isDirectory(), ! blocked);
     EXPECT_EQ (changedFiles (filesBefore, snapshot ({ presetsFolder() })), std::set<juce::String>());
 }
 
