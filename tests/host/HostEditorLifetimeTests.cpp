@@ -32,6 +32,7 @@ enum class Scenario
     pageProcessFrozen,
     pageProcessStoppedAtStart,
     pageProcessStoppedAtStartThenClosed,
+    pageProcessEndsAtStart,
     dialogOpenAtClose,
     dialogReplacedThenClose,
     rightClickOutsideTheCells,
@@ -126,7 +127,7 @@ NoticePixels countNoticePixels (const juce::Image& image)
     return counts;
 }
 
-void expectNoticeDrawn (juce::Rectangle<int> editorArea)
+void expectNoticeDrawn (juce::Rectangle<int> editorArea, int timeoutMs = 3000)
 {
     ASSERT_FALSE (editorArea.isEmpty());
     NoticePixels counts;
@@ -135,7 +136,7 @@ void expectNoticeDrawn (juce::Rectangle<int> editorArea)
         if (const auto image = host::screenImage (editorArea))
             counts = countNoticePixels (*image);
         return counts.drawn();
-    }, 3000, 50);
+    }, timeoutMs, 50);
     EXPECT_TRUE (counts.drawn()) << "the editor does not show the notice: of " << counts.total << " pixels, " << counts.background
                                  << " have its background's colour and " << counts.text << " are light";
     if (! counts.drawn())
@@ -169,12 +170,15 @@ protected:
         // The page process inherits the host's environment: the probe it loads stops it there.
         if (scenario == Scenario::pageProcessStoppedAtStart || scenario == Scenario::pageProcessStoppedAtStartThenClosed)
             ::setenv ("QUORVANE_WEB_PROBE_STOP_AT_START", "1", 1);
+        if (scenario == Scenario::pageProcessEndsAtStart)
+            ::setenv ("QUORVANE_WEB_PROBE_EXIT_AT_START", "1", 1);
         EditorTest::SetUp();
     }
 
     void TearDown() override
     {
         ::unsetenv ("QUORVANE_WEB_PROBE_STOP_AT_START");
+        ::unsetenv ("QUORVANE_WEB_PROBE_EXIT_AT_START");
         EditorTest::TearDown();
     }
 
@@ -426,6 +430,19 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
             break;
         }
 
+        case Scenario::pageProcessEndsAtStart:
+        {
+            // A page process that crashes in its start-up: the editor says what happened, at once.
+            const auto log = host::captureStandardError ([&] {
+                auto window = openEditorWithoutWaitingForItsPage();
+                ASSERT_NE (window, nullptr);
+                expectNoticeDrawn (editorArea (*window), 15000);
+                closeWithin (std::move (window), 1000);
+            });
+            EXPECT_EQ (countNotices (log, "ended before it showed the page"), 1) << log;
+            break;
+        }
+
         case Scenario::dialogOpenAtClose:
         {
             ASSERT_NO_FATAL_FAILURE (openEditorAndFindItsPageProcess());
@@ -545,6 +562,7 @@ const Case cases[] = {
     { "PageProcessFrozenWhileParametersMove", Scenario::pageProcessFrozen },
     { "PageProcessStoppedAtStart", Scenario::pageProcessStoppedAtStart },
     { "PageProcessStoppedAtStartThenClosed", Scenario::pageProcessStoppedAtStartThenClosed },
+    { "PageProcessEndsAtStart", Scenario::pageProcessEndsAtStart },
     { "ClosedWithADialogOpen", Scenario::dialogOpenAtClose },
     { "SecondDialogReplacesTheFirstThenClosed", Scenario::dialogReplacedThenClose },
     { "RightClickOutsideTheCells", Scenario::rightClickOutsideTheCells },

@@ -10,7 +10,8 @@
    Files are only renamed into place once complete, so neither side reads a partial file.
 
    With QUORVANE_WEB_PROBE_STOP_AT_START set, the plug-in's page process stops itself (SIGSTOP) as
-   GTK starts, before it has a window: a page process stuck in its start-up. */
+   GTK starts, before it has a window: a page process stuck in its start-up. With
+   QUORVANE_WEB_PROBE_EXIT_AT_START set, it ends there instead: one that crashes in its start-up. */
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 #include <webkit2/webkit2.h>
@@ -169,6 +170,9 @@ G_MODULE_EXPORT void gtk_module_init (gint* argc, gchar*** argv)
 
     if (g_getenv ("QUORVANE_WEB_PROBE_STOP_AT_START") != NULL && isPageProcess())
         raise (SIGSTOP);
+
+    if (g_getenv ("QUORVANE_WEB_PROBE_EXIT_AT_START") != NULL && isPageProcess())
+        _exit (1);
 
     channelDir = g_strdup_printf ("%s/%d", root, (int) getpid());
     g_timeout_add (20, tick, NULL);
