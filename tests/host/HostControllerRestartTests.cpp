@@ -383,13 +383,14 @@ TEST_P (HostControllerRestart, OneStateLoadIsAnnouncedOnceTheWayTheHostCanTakeIt
                                                               "executable (see CMakeLists.txt), not " << executable;
     }
 
-    RecordingHost host (behaviour.offersRunLoop);
-    DirectlyHostedPlugin plugin (host);
-    ASSERT_NE (plugin.controller, nullptr);
-
+    // Declared before the plug-in, so that they outlive every restart it sends.
     HostLock processLock;
     std::atomic<bool> wouldDeadlock { false };
     std::atomic<bool> restarting { false };
+
+    RecordingHost host (behaviour.offersRunLoop);
+    DirectlyHostedPlugin plugin (host);
+    ASSERT_NE (plugin.controller, nullptr);
     if (behaviour.setsStateBackOnEachRestart)
     {
         host.answerRestart = [&] (int32) {

@@ -245,6 +245,10 @@ protected:
 
     EditorWindow openEditorWithoutWaitingForItsPage()
     {
+        // What the first editor costs once (JUCE's windowing starting in the plug-in, which asks
+        // the desktop for its theme) is not the page's: that one is made and dropped unshown first.
+        onMessageThreadWithin ([&] { delete plugin->createEditorIfNeeded(); }, 10000, "making a first editor");
+
         EditorWindow window;
         onMessageThreadWithin ([&] { window.reset (host::openEditorWindow (*plugin).release()); }, 1000, "opening the editor");
         return window;
