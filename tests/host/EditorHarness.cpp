@@ -218,15 +218,19 @@ bool EditorSession::waitForPage (int timeoutMs)
     return r.ok && static_cast<bool> (r.value);
 }
 
-juce::Rectangle<int> EditorSession::editorBounds() const
+juce::Rectangle<int> editorBounds (juce::DocumentWindow& window)
 {
     juce::Rectangle<int> bounds;
     onMessageThread ([&] {
-        if (window != nullptr)
-            if (auto* content = window->getContentComponent())
-                bounds = content->getScreenBounds();
+        if (auto* content = window.getContentComponent())
+            bounds = content->getScreenBounds();
     });
     return bounds;
+}
+
+juce::Rectangle<int> EditorSession::editorBounds() const
+{
+    return window != nullptr ? host::editorBounds (*window) : juce::Rectangle<int>();
 }
 
 unsigned long EditorSession::pageWindow (int timeoutMs) const

@@ -24,6 +24,9 @@ struct JsResult
 // Reset the window on the message thread: that destroys the editor.
 std::unique_ptr<juce::DocumentWindow> openEditorWindow (juce::AudioPluginInstance& plugin);
 
+// Where the editor in that window is on the screen, in screen pixels.
+juce::Rectangle<int> editorBounds (juce::DocumentWindow& window);
+
 class EditorSession
 {
 public:

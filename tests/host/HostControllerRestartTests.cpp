@@ -11,6 +11,7 @@
 #include "HostProcesses.h"
 #include "PluginHost.h"
 #include "Polling.h"
+#include "ScreenInput.h"
 #include "XErrors.h"
 
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
@@ -482,13 +483,6 @@ INSTANTIATE_TEST_SUITE_P (Hosts, HostControllerRestart, ::testing::ValuesIn (beh
                           [] (const ::testing::TestParamInfo<HostBehaviour>& row) { return std::string (row.param.name); });
 
 //==============================================================================
-// A connection of the test's own, as the DAW's.
-struct DisplayDeleter
-{
-    void operator() (Display* d) const { XCloseDisplay (d); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayDeleter>;
-
 // Whether a window named after the page process lies anywhere under that window.
 bool holdsPageWindow (Display* display, Window window)
 {
@@ -516,7 +510,8 @@ bool holdsPageWindow (Display* display, Window window)
 // page's, before it calls removed(): no request of the plug-in's on them may raise an X error.
 TEST (HostViewTeardown, WindowDestroyedBeforeRemovedRaisesNoXError)
 {
-    DisplayPtr display (XOpenDisplay (nullptr));
+    // The DAW's own connection.
+    const auto display = host::openDisplay();
     ASSERT_NE (display, nullptr);
 
     RecordingHost host (true);

@@ -41,20 +41,11 @@ struct Case
 
 void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
 
-// The pipes a process holds beyond its standard input, output and error, by the kernel's name for
-// each ("pipe:[1234]"). The standard three are inherited on purpose (ctest reads the host's).
+// The pipes a process holds beyond its standard input, output and error, which are inherited on
+// purpose (ctest reads the host's).
 std::set<juce::String> pipesBeyondStandardStreams (int pid)
 {
-    std::set<juce::String> pipes;
-    for (const auto& link : juce::File ("/proc/" + juce::String (pid) + "/fd").findChildFiles (juce::File::findFilesAndDirectories, false))
-    {
-        char target[64] {};
-        if (link.getFileName().getIntValue() > STDERR_FILENO
-            && ::readlink (link.getFullPathName().toRawUTF8(), target, sizeof (target) - 1) > 0
-            && juce::String (target).startsWith ("pipe:"))
-            pipes.insert (target);
-    }
-    return pipes;
+    return host::pipesHeldBy (pid, STDERR_FILENO + 1);
 }
 
 class HostDescriptors : public host::EditorTest,

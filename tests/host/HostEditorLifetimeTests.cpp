@@ -254,16 +254,6 @@ protected:
         return window;
     }
 
-    static juce::Rectangle<int> editorArea (juce::DocumentWindow& window)
-    {
-        juce::Rectangle<int> area;
-        onMessageThreadWithin ([&] {
-            if (auto* content = window.getContentComponent())
-                area = content->getScreenBounds();
-        }, 4000, "finding the editor on screen");
-        return area;
-    }
-
     static void closeWithin (EditorWindow window, int timeoutMs)
     {
         onMessageThreadWithin ([w = window.release()] { delete w; }, timeoutMs, "closing the editor");
@@ -417,7 +407,7 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
                 page = waitForStoppedPageProcess();
                 ASSERT_TRUE (page.has_value()) << host::describe (host::childProcesses());
                 expectPageProcessReapedWithin (15000);
-                expectNoticeDrawn (editorArea (*window));
+                expectNoticeDrawn (host::editorBounds (*window));
                 closeWithin (std::move (window), 2000);
             });
             EXPECT_EQ (countNotices (log, "did not start"), 1) << log;
@@ -440,7 +430,7 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
             const auto log = host::captureStandardError ([&] {
                 auto window = openEditorWithoutWaitingForItsPage();
                 ASSERT_NE (window, nullptr);
-                expectNoticeDrawn (editorArea (*window), 15000);
+                expectNoticeDrawn (host::editorBounds (*window), 15000);
                 closeWithin (std::move (window), 1000);
             });
             EXPECT_EQ (countNotices (log, "ended before it showed the page"), 1) << log;

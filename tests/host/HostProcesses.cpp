@@ -87,13 +87,14 @@ int countOpenDescriptors()
     return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles);
 }
 
-std::set<juce::String> pipesHeldBy (int pid)
+std::set<juce::String> pipesHeldBy (int pid, int firstDescriptor)
 {
     std::set<juce::String> pipes;
     for (const auto& link : juce::File ("/proc/" + juce::String (pid) + "/fd").findChildFiles (juce::File::findFilesAndDirectories, false))
     {
         char target[64] {};
-        if (::readlink (link.getFullPathName().toRawUTF8(), target, sizeof (target) - 1) > 0 && juce::String (target).startsWith ("pipe:"))
+        if (link.getFileName().getIntValue() >= firstDescriptor
+            && ::readlink (link.getFullPathName().toRawUTF8(), target, sizeof (target) - 1) > 0 && juce::String (target).startsWith ("pipe:"))
             pipes.insert (target);
     }
     return pipes;

@@ -48,8 +48,9 @@ std::optional<PagePipeEnds> pagePipeEnds (const ProcessInfo& page);
 // The descriptors this process has open now.
 int countOpenDescriptors();
 
-// The pipes a process holds open, by the kernel's name for each ("pipe:[1234]").
-std::set<juce::String> pipesHeldBy (int pid);
+// The pipes a process holds open at descriptors from firstDescriptor on, by the kernel's name for
+// each ("pipe:[1234]").
+std::set<juce::String> pipesHeldBy (int pid, int firstDescriptor = 0);
 
 // What the kernel counts for the children this process has reaped. Any child that ran, however
 // briefly, adds to it once reaped; one not yet reaped shows in childProcesses().

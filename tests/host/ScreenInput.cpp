@@ -8,24 +8,19 @@
 
 namespace host
 {
-namespace
+void DisplayCloser::operator() (_XDisplay* d) const
 {
-// A connection of the test's own, apart from JUCE's and the web view's.
-struct DisplayDeleter
-{
-    void operator() (Display* d) const { XCloseDisplay (d); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayDeleter>;
+    XCloseDisplay (d);
+}
 
-DisplayPtr openDisplay()
+DisplayConnection openDisplay()
 {
     int event = 0, error = 0, major = 0, minor = 0;
-    DisplayPtr display (XOpenDisplay (nullptr));
+    DisplayConnection display (XOpenDisplay (nullptr));
     if (display != nullptr && ! XTestQueryExtension (display.get(), &event, &error, &major, &minor))
         display.reset();
     return display;
 }
-} // namespace
 
 bool clickOnScreen (int x, int y, unsigned int button)
 {
