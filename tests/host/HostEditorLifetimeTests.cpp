@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
 #include <optional>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace
@@ -390,9 +392,21 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
                 if (const auto p = host::processInfo (page->pid); p && p->name == page->name)
                     ::kill (page->pid, SIGKILL);
             } };
+            const auto ends = host::pagePipeEnds (*page);
+            ASSERT_TRUE (ends.has_value()) << page->commandLine;
+            const int pipeToPage = ::open (("/proc/" + juce::String (page->pid) + "/fd/" + juce::String (ends->reading)).toRawUTF8(),
+                                           O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE (pipeToPage, 0);
+            const juce::ScopeGuard closePipe { [pipeToPage] { ::close (pipeToPage); } };
             ASSERT_EQ (::kill (page->pid, SIGSTOP), 0);
-            // Nothing the page is sent may wait for it to read.
-            automate (4000, 3000);
+            // Nothing the page is sent may wait for it to read, once its pipe is full. A wait
+            // bounded by a few seconds would break the bounds here; so many changes fill the pipe
+            // several times over.
+            automate (1500, 3000);
+            const int capacity = ::fcntl (pipeToPage, F_GETPIPE_SZ);
+            int waiting = 0;
+            host::waitUntil ([&] { return ::ioctl (pipeToPage, FIONREAD, &waiting) == 0 && waiting > capacity - PIPE_BUF; }, 2000);
+            EXPECT_GT (waiting, capacity - PIPE_BUF) << "the pipe to the page never filled: " << waiting << " of " << capacity << " bytes";
             closeEditorWithin (2000);
             break;
         }
