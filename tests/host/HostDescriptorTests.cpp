@@ -1,8 +1,9 @@
 // What the plug-in's child processes inherit of the host, and what it closes: a file dialog and
 // the page process are given none of the host's descriptors but their own, also where the system
 // refuses to mark them all at once (close_range fails before Linux 5.11, and under some container
-// filters); and no descriptor is closed twice, which would shut whatever another host thread had
-// opened under that number meanwhile. Runs with the descriptor probe preloaded (see
+// filters); no child allocates between fork and exec, where it could wait for good on a lock
+// another host thread held at the fork; and no descriptor is closed twice, which would shut
+// whatever another host thread had opened under that number meanwhile. Runs with the descriptor probe preloaded (see
 // descriptorprobe/DescriptorProbe.c and CMakeLists.txt).
 #include "EditorHarness.h"
 #include "FakeDialog.h"
@@ -20,8 +21,13 @@ struct Probe
     int (*closesOfClosedDescriptors)() = nullptr;
     void (*resetCloses)() = nullptr;
     void (*makeCloseRangeFail)(int) = nullptr;
+    int (*allocationsInForkedChildren)() = nullptr;
 
-    bool isLoaded() const { return closesOfClosedDescriptors != nullptr && resetCloses != nullptr && makeCloseRangeFail != nullptr; }
+    bool isLoaded() const
+    {
+        return closesOfClosedDescriptors != nullptr && resetCloses != nullptr && makeCloseRangeFail != nullptr
+            && allocationsInForkedChildren != nullptr;
+    }
 };
 
 Probe findProbe()
@@ -30,6 +36,7 @@ Probe findProbe()
     probe.closesOfClosedDescriptors = reinterpret_cast<int (*)()> (::dlsym (RTLD_DEFAULT, "quorvaneProbeClosesOfClosedDescriptors"));
     probe.resetCloses = reinterpret_cast<void (*)()> (::dlsym (RTLD_DEFAULT, "quorvaneProbeResetCloses"));
     probe.makeCloseRangeFail = reinterpret_cast<void (*)(int)> (::dlsym (RTLD_DEFAULT, "quorvaneProbeMakeCloseRangeFail"));
+    probe.allocationsInForkedChildren = reinterpret_cast<int (*)()> (::dlsym (RTLD_DEFAULT, "quorvaneProbeAllocationsInForkedChildren"));
     return probe;
 }
 
@@ -114,6 +121,8 @@ TEST_P (HostDescriptors, ChildrenInheritNoneOfTheHostsAndNothingIsClosedTwice)
     session->close();
     EXPECT_TRUE (host::waitForNoChildProcesses().empty());
     EXPECT_EQ (probe.closesOfClosedDescriptors(), 0) << "the plug-in closed a descriptor that was already closed";
+    // Over the page process's start, the dialogs', and gsettings', which the windowing asks for the scale.
+    EXPECT_EQ (probe.allocationsInForkedChildren(), 0) << "a child of the host allocated memory between fork and exec";
 }
 
 const Case cases[] = {

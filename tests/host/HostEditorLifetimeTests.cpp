@@ -207,7 +207,7 @@ protected:
     void makeAndDropTheEditorUnshown()
     {
         // The first editor starts JUCE's windowing, in the test host and in the plug-in, and each
-        // asks the desktop once for its theme (gsettings): not a process of the editor's.
+        // asks the desktop once for its scale (gsettings): not a process of the editor's.
         onMessageThreadWithin ([&] { delete plugin->createEditorIfNeeded(); }, 10000, "making the first editor");
 
         const auto reapedBefore = host::reapedChildrenUsage();
@@ -248,7 +248,7 @@ protected:
     EditorWindow openEditorWithoutWaitingForItsPage()
     {
         // What the first editor costs once (JUCE's windowing starting in the plug-in, which asks
-        // the desktop for its theme) is not the page's: that one is made and dropped unshown first.
+        // the desktop for its scale) is not the page's: that one is made and dropped unshown first.
         onMessageThreadWithin ([&] { delete plugin->createEditorIfNeeded(); }, 10000, "making a first editor");
 
         EditorWindow window;
