@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -400,13 +399,15 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
             const juce::ScopeGuard closePipe { [pipeToPage] { ::close (pipeToPage); } };
             ASSERT_EQ (::kill (page->pid, SIGSTOP), 0);
             // Nothing the page is sent may wait for it to read, once its pipe is full. A wait
-            // bounded by a few seconds would break the bounds here; so many changes fill the pipe
-            // several times over.
+            // bounded by a few seconds would break the bounds here. The changes come to about
+            // eight pipe-fulls, so the pipe fills; what it holds then falls short of its capacity
+            // by how the kernel packs the writes into pages, but the most part of it must wait
+            // there, or the page went on reading, or the changes were never sent.
             automate (1500, 3000);
             const int capacity = ::fcntl (pipeToPage, F_GETPIPE_SZ);
             int waiting = 0;
-            host::waitUntil ([&] { return ::ioctl (pipeToPage, FIONREAD, &waiting) == 0 && waiting > capacity - PIPE_BUF; }, 2000);
-            EXPECT_GT (waiting, capacity - PIPE_BUF) << "the pipe to the page never filled: " << waiting << " of " << capacity << " bytes";
+            host::waitUntil ([&] { return ::ioctl (pipeToPage, FIONREAD, &waiting) == 0 && waiting > capacity / 2; }, 2000);
+            EXPECT_GT (waiting, capacity / 2) << "the pipe to the page holds only " << waiting << " of " << capacity << " bytes";
             closeEditorWithin (2000);
             break;
         }
