@@ -369,8 +369,7 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
                 {
                     const auto ends = host::pagePipeEnds (*page);
                     ASSERT_TRUE (ends.has_value()) << page->commandLine;
-                    held = ::open (("/proc/" + juce::String (page->pid) + "/fd/" + juce::String (ends->writing)).toRawUTF8(),
-                                   O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    held = host::openDescriptorOf (page->pid, ends->writing, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                     ASSERT_GE (held, 0);
                 }
                 ASSERT_EQ (::kill (page->pid, SIGKILL), 0);
@@ -393,8 +392,7 @@ TEST_P (HostEditorLifetime, HostLivesOnAndNoChildProcessIsLeft)
             } };
             const auto ends = host::pagePipeEnds (*page);
             ASSERT_TRUE (ends.has_value()) << page->commandLine;
-            const int pipeToPage = ::open (("/proc/" + juce::String (page->pid) + "/fd/" + juce::String (ends->reading)).toRawUTF8(),
-                                           O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const int pipeToPage = host::openDescriptorOf (page->pid, ends->reading, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             ASSERT_GE (pipeToPage, 0);
             const juce::ScopeGuard closePipe { [pipeToPage] { ::close (pipeToPage); } };
             ASSERT_EQ (::kill (page->pid, SIGSTOP), 0);

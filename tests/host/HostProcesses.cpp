@@ -2,6 +2,7 @@
 #include "Polling.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -80,6 +81,11 @@ std::optional<PagePipeEnds> pagePipeEnds (const ProcessInfo& page)
     if (flag < 0 || flag + 2 >= arguments.size())
         return std::nullopt;
     return PagePipeEnds { arguments[flag + 1].getIntValue(), arguments[flag + 2].getIntValue() };
+}
+
+int openDescriptorOf (int pid, int fd, int flags)
+{
+    return ::open (("/proc/" + juce::String (pid) + "/fd/" + juce::String (fd)).toRawUTF8(), flags);
 }
 
 int countOpenDescriptors()

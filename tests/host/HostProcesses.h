@@ -45,6 +45,10 @@ struct PagePipeEnds
 };
 std::optional<PagePipeEnds> pagePipeEnds (const ProcessInfo& page);
 
+// Opens another process's descriptor anew, through /proc: the same pipe or file, now held by this
+// process too. -1 when it can't.
+int openDescriptorOf (int pid, int fd, int flags);
+
 // The descriptors this process has open now.
 int countOpenDescriptors();
 

@@ -6,7 +6,8 @@
 
 // Xlib has one error handler for the whole process, shared by every connection in it: a DAW's
 // (GTK's default, or Xlib's own) ends the process on any error it has not trapped. The test host
-// records instead every error that reaches it, from its own connections and the plug-in's.
+// records instead every error that reaches it, but those on the display connection of its own
+// JUCE (its windows ask for atoms a bare Xvfb lacks).
 namespace host
 {
 struct XErrorSeen
